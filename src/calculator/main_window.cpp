@@ -1,0 +1,1 @@
+#include "calculator/main_window.h"

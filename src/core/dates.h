@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/formats.h"
+
+namespace tolv {
+
+// A calendar day as a day count from 30.12.1899 (day 0); whole days only.
+using Date = double;
+
+// Throws ConversionError when the parts do not form a day of years 1..9999.
+Date EncodeDate(int year, int month, int day);
+bool TryEncodeDate(int year, int month, int day, Date& out);
+void DecodeDate(Date date, int& year, int& month, int& day);
+
+// The date reading rule: order and separator from `formats`, century window around
+// `currentYear`, time of day dropped. Throws ConversionError.
+Date ReadDate(std::string_view text, const FormatSettings& formats, int currentYear);
+// The same with the process-wide settings and today's year.
+Date ReadDate(std::string_view text);
+
+// "dd.mm.yyyy", whatever the process-wide settings.
+std::string FormatDate(Date date);
+// "yyyymmdd", the key text of the rate table's expressions.
+std::string FormatDtos(Date date);
+// The date in the process-wide short date format and date separator (the grid's cells).
+std::string FormatShortDate(Date date, const FormatSettings& formats);
+
+// Today, from the system clock, without a time.
+Date Today();
+int CurrentYear();
+
+}  // namespace tolv

@@ -1,0 +1,1 @@
+#include "core/payment_check.h"

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/edition.h"
+
+namespace tolv {
+
+inline constexpr const char* kPaymentDateMessage = "О ш и б к а:   укажите правильно дату уплаты!";
+inline constexpr const char* kPaymentAmountMessage = "О ш и б к а:   укажите правильно сумму уплаченного платежа!";
+
+enum class PaymentCheckOutcome { Accepted, DateRejected, AmountRejected };
+
+struct PaymentCheckResult {
+    PaymentCheckOutcome outcome = PaymentCheckOutcome::DateRejected;
+    // The date written back as "dd.mm.yyyy"; set whenever the date was accepted (also when
+    // the amount is then refused).
+    std::string rewrittenDate;
+};
+
+// The payment dialog's save check on its two texts. In the current edition it first sets
+// the process-wide decimal separator to ".". An amount beyond the double range is refused.
+PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amountText, Edition edition);
+
+}  // namespace tolv

@@ -1,0 +1,1 @@
+#include "core/rate_table.h"

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dates.h"
+#include "core/message_sink.h"
+
+namespace tolv {
+
+// A failure of the rate table, carrying its own message.
+class TableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kRateTableFileName = "STAVKA.DBF";
+inline constexpr const char* kTableOpenMessage =
+    "Возникла ошибка при открытии справочника ставок рефинансирования Национального банка РБ (STAVKA.DBF) : ";
+inline constexpr const char* kNoRateMessage =
+    "Расчет пеней будет прерван, т.к. не определена ставка рефинансирования на дату ";
+inline constexpr const char* kRateReadMessage =
+    "Возникла ошибка при чтении ставки рефинансирования Национального банка РБ : ";
+inline constexpr const char* kRateListMessage = "Возникла ошибка при выполнении функции Get_ListStavkaREF: ";
+
+// One record of STAVKA.DBF as read at open time.
+struct RateRecord {
+    Date dOn = 0;             // blank or invalid: 0 (30.12.1899)
+    Date dOff = 0;
+    bool dOnBlank = true;     // the field held no valid date
+    bool dOffBlank = true;
+    std::optional<double> code;  // absent when CODE is blank or not a number
+    std::string codeText;        // the field text as stored, trimmed
+};
+
+// STAVKA.DBF opened for exclusive use and held in memory in D_ON order, with the data-set
+// behaviour the calculation and the rate reference window need: a filter, a cursor over the
+// visible records, moves and field reads. Nothing is ever written to the file.
+class RateTable {
+public:
+    // Opens <folder>/<fileName> for reading and writing and locks it against a second
+    // copy of the program. Throws TableError with the failure's own message.
+    static std::unique_ptr<RateTable> Open(const std::string& folder,
+                                           const std::string& fileName = kRateTableFileName);
+    ~RateTable();
+    RateTable(const RateTable&) = delete;
+    RateTable& operator=(const RateTable&) = delete;
+
+    // Filter expressions of the forms
+    //   (DTOS(D_ON)<='yyyymmdd') and (DTOS(D_OFF)>='yyyymmdd')
+    //   (DTOS(D_ON)>='yyyymmdd') and (DTOS(D_ON)<='yyyymmdd')
+    // and, in general, DTOS(<date field>) compared (<, <=, =, >=, >, <>) with a quoted text,
+    // joined by "and", in parentheses. A bad expression throws TableError when the filter
+    // is switched on.
+    void SetFilter(const std::string& expression);
+    const std::string& Filter() const;
+    void SetFiltered(bool on);
+    bool Filtered() const;
+
+    // Moves over the visible records in D_ON order. Next at the last record sets Eof and
+    // stays; Prior at the first sets Bof and stays.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+
+    // The current record's field by name (D_ON, D_OFF: day count; CODE: the rate).
+    // Throws TableError (no current record, unknown field, blank CODE).
+    double FieldAsFloat(std::string_view fieldName) const;
+
+    // Visible records and the cursor as an index into them (-1 when there is none).
+    int RecordCount() const;
+    int CurrentIndex() const;
+    void MoveTo(int index);
+    const RateRecord& Record(int index) const;
+    // A field's standard display text under the process-wide formats: dates in the short
+    // date format (blank: empty text), the rate in its shortest form with the decimal separator.
+    std::string DisplayText(int index, std::string_view fieldName) const;
+
+    // Called after every change of the cursor or of the visible records.
+    void SetObserver(std::function<void()> onChange);
+
+private:
+    RateTable();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// One rate change, element of RateList.
+struct TRateRec {
+    Date DateOn = 0;
+    double Rate = 0;
+};
+using RateList = std::optional<std::vector<TRateRec>>;  // absent until the first record
+
+// "/opt/tolv/tolv" -> "/opt/tolv"; "/tolv" -> "" (the table is then looked for as /STAVKA.DBF).
+std::string ProgramFolder(const std::string& executablePath);
+
+// The table start-up: opens the table in the executable's folder; on failure shows the
+// start-up message with the failure's own text and returns null.
+std::unique_ptr<RateTable> OpenRateTableAtStartup(const std::string& executablePath, MessageSink& sink);
+
+// The rate in force on `day`: true and `rate` set, or false after the message was shown
+// (`rate` unchanged).
+bool Get_StavkaREF(RateTable& table, Date day, double& rate, MessageSink& sink);
+
+// Appends the rate changes whose D_ON lies in [from, to]. On failure shows its message and
+// keeps the records read completely before it.
+void Get_ListStavkaREF(RateTable& table, Date from, Date to, RateList& rateList, MessageSink& sink);
+
+}  // namespace tolv

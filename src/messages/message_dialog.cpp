@@ -1,0 +1,1 @@
+#include "messages/message_dialog.h"

@@ -1,0 +1,1 @@
+#include "reference/help_window.h"

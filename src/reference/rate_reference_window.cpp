@@ -1,0 +1,1 @@
+#include "reference/rate_reference_window.h"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolv::testing {
+
+// One record of a rate table written by a test. Field texts go into the file as they are:
+// dates as "yyyymmdd" ("" for a blank date), the rate as a number text ("" for blank).
+struct FixtureRecord {
+    std::string dOn;
+    std::string dOff;
+    std::string code;
+    bool deleted = false;
+};
+
+// Writes a dBase table with the fields D_ON (D), D_OFF (D) and CODE (N 6.2) at `path`
+// (the exact name, e.g. ".../STAVKA.DBF").
+void WriteRateTable(const std::string& path, const std::vector<FixtureRecord>& records);
+
+// The rates the worked examples use: 30 % from 01.01.2013 to 14.03.2013, 27 % from
+// 15.03.2013 to 31.12.2013, and a 2011-2012 history: 10 % to 30.09.2011, 12 % to
+// 14.12.2011, 14 % to 14.02.2012, 16 % to 31.12.2012.
+std::vector<FixtureRecord> ExampleRates();
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace tolv::testing
