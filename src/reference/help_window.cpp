@@ -1,1 +1,116 @@
 #include "reference/help_window.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "reference/dialog_support.h"
+#include "reference/help_texts.h"
+
+namespace tolv {
+
+namespace {
+
+constexpr int kBorderWidth = 6;
+constexpr int kClientWidth = 531;
+constexpr int kClientHeight = 441;
+constexpr int kBottomPanelHeight = 41;
+constexpr int kCancelResult = 2;
+
+// The usual colour of a scroll bar's track, the text box's background.
+const QColor kScrollBarColor(200, 200, 200);
+
+QFrame* MakePanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+}  // namespace
+
+TFormHELP::TFormHELP(Edition edition, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormHELP"));
+    setWindowTitle(QStringLiteral("Как пользоваться калькулятором пени"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont windowFont(QStringLiteral("Verdana"));
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
+    setFixedSize(kClientWidth + 2 * kBorderWidth, kClientHeight + 2 * kBorderWidth);
+
+    const int panel1Height = kClientHeight - kBottomPanelHeight;
+    Panel1 = MakePanel(this, "Panel1");
+    Panel1->setGeometry(kBorderWidth, kBorderWidth, kClientWidth, panel1Height);
+
+    RichEdit1 = new QPlainTextEdit(Panel1);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setGeometry(1, 1, kClientWidth - 2, panel1Height - 2);
+    RichEdit1->setFrameStyle(QFrame::Box | QFrame::Plain);  // a flat single line, no sunken edge
+    RichEdit1->setLineWidth(1);
+    QFont textFont(QStringLiteral("Verdana"));
+    textFont.setPixelSize(12);
+    RichEdit1->setFont(textFont);
+    QPalette textPalette = RichEdit1->palette();
+    textPalette.setColor(QPalette::Base, kScrollBarColor);
+    RichEdit1->setPalette(textPalette);
+    RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit1->setTabChangesFocus(true);
+    RichEdit1->setTabStopDistance(48);  // half an inch at 96 dpi, the rich edit box's default tab stop
+    RichEdit1->setPlainText(QString::fromStdString(HelpText(edition)));
+    RichEdit1->setReadOnly(true);
+    // Read-only, yet the user may still select and copy with the keyboard as with the mouse.
+    RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    RichEdit1->moveCursor(QTextCursor::Start);
+    RichEdit1->installEventFilter(this);
+
+    Panel2 = MakePanel(this, "Panel2");
+    Panel2->setGeometry(kBorderWidth, kBorderWidth + panel1Height, kClientWidth, kBottomPanelHeight);
+
+    Button1 = new QPushButton(QStringLiteral("Выход"), Panel2);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(320, 8, 172, 25);
+    new EnterClicksButton(Button1);
+    connect(Button1, &QPushButton::clicked, this, &TFormHELP::reject);
+
+    setTabOrder(RichEdit1, Button1);
+    RichEdit1->setFocus();
+
+    CenterOnScreen(this, parent);
+}
+
+TFormHELP::~TFormHELP() = default;
+
+void TFormHELP::reject()
+{
+    done(kCancelResult);
+}
+
+bool TFormHELP::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == RichEdit1 && event->type() == QEvent::KeyPress &&
+        RichEdit1KeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFormHELP::RichEdit1KeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape)
+        return false;
+    close();  // a modal window's close ends it with result 2
+    return true;
+}
+
+}  // namespace tolv

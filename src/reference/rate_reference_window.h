@@ -2,8 +2,14 @@
 
 #include <QDialog>
 
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWheelEvent;
+
 namespace tolv {
 class RateTable;
+class TdbGridnew;
 
 // The read-only window over the open rate table. The caller switches the table's filter off
 // before showing it and frees the window after it closes.
@@ -12,6 +18,20 @@ class TFormSTAVKA : public QDialog {
 public:
     TFormSTAVKA(RateTable& table, QWidget* parent = nullptr);
     ~TFormSTAVKA() override;
+
+    // Every way of closing (Выход, Esc, the close box) ends with result 2.
+    void reject() override;
+
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    TdbGridnew* dbGridnew1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+protected:
+    // Wheel messages that reach the window from elsewhere (button, panels, title) belong to
+    // the focused control: the grid, if it holds the focus.
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace tolv

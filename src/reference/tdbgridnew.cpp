@@ -1,0 +1,221 @@
+#include "reference/tdbgridnew.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "core/rate_table.h"
+#include "reference/rate_grid_model.h"
+
+namespace tolv {
+
+namespace {
+
+// The accumulator is a 32-bit integer that a large wheel setting keeps growing while the
+// direction stays the same; it stops at the ends of its range instead of wrapping round.
+std::int32_t ClampToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+TdbGridnew::TdbGridnew(QWidget* parent)
+    : QTableView(parent),
+      model_(new RateGridModel(this)),
+      wheelScrollLines_([] { return QApplication::wheelScrollLines(); })
+{
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(false);  // Tab leaves the grid for the next control
+    setFocusPolicy(Qt::StrongFocus);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setDragEnabled(false);
+
+    verticalHeader()->hide();  // no indicator column
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+
+    QHeaderView* titles = horizontalHeader();
+    QFont titleFont(QStringLiteral("MS Sans Serif"));
+    titleFont.setPixelSize(11);
+    titles->setFont(titleFont);
+    titles->setSectionsMovable(false);
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setStretchLastSection(false);
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    titles->setFixedHeight(QFontMetrics(titleFont).height() + 4);
+    for (int c = 0; c < RateGridModel::ColumnCount; ++c)
+        setColumnWidth(c, RateGridModel::ColumnWidth(c));
+
+    // Button-face cells, and a selection that stays as visible without the focus as with it.
+    QPalette p = palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Active, QPalette::Button));
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
+    setPalette(p);
+
+    // Wheel messages over the title row or the scroll bars follow the same rule as over the
+    // cells; none of them scrolls anything by itself.
+    titles->viewport()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TdbGridnew::OnCurrentRowChanged);
+}
+
+TdbGridnew::~TdbGridnew()
+{
+    SetDataSet(nullptr);
+}
+
+void TdbGridnew::SetDataSet(RateTable* table)
+{
+    if (table_ == table)
+        return;
+    if (table_)
+        table_->SetObserver({});
+    table_ = table;
+    model_->SetTable(table);
+    if (table_)
+        table_->SetObserver([this] { OnTableChanged(); });
+    SyncSelectionToTable();
+}
+
+void TdbGridnew::SetWheelScrollLinesSource(std::function<int()> source)
+{
+    if (source)
+        wheelScrollLines_ = std::move(source);
+}
+
+int TdbGridnew::TitleRowHeight() const
+{
+    const QHeaderView* titles = horizontalHeader();
+    if (titles->isVisible())
+        return titles->height();
+    // Not laid out yet: the height the view will give it.
+    return std::min(std::max(titles->minimumHeight(), titles->sizeHint().height()), titles->maximumHeight());
+}
+
+bool TdbGridnew::HasWindowFocus() const
+{
+    return window()->focusWidget() == this;
+}
+
+void TdbGridnew::wheelEvent(QWheelEvent* event)
+{
+    HandleMouseWheel(event);
+}
+
+bool TdbGridnew::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        HandleMouseWheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void TdbGridnew::HandleMouseWheel(QWheelEvent* event)
+{
+    // Taken here and not handed on: neither the view nor a parent scrolls on its own.
+    event->accept();
+    // A sideways tilt is a different message from the wheel's; it does nothing here.
+    if (event->angleDelta().y() == 0 && event->angleDelta().x() != 0)
+        return;
+    // Messages reach the grid only while it holds the focus; elsewhere the pointer decides
+    // where Qt delivers them, so a grid without the focus lets them pass unused.
+    if (!HasWindowFocus())
+        return;
+    ApplyWheelRule(event->angleDelta().y() > 0);
+}
+
+void TdbGridnew::ApplyWheelRule(bool up)
+{
+    if (up != WheelUp) {
+        WheelUp = up;
+        WheelAccumulator = 0;
+    }
+    // Lines per notch plus one, per message, compared with the title row's height in pixels;
+    // a negative setting (one screen per notch reads as -1) adds nothing or takes away.
+    WheelAccumulator = ClampToInt32(std::int64_t{WheelAccumulator} + wheelScrollLines_() + 1);
+    if (WheelAccumulator < TitleRowHeight())
+        return;
+    if (table_ && !table_->IsEmpty()) {
+        try {
+            if (up)
+                table_->Prior();
+            else
+                table_->Next();
+        } catch (const std::exception&) {
+            // A table that cannot move keeps its record; the amount is used up all the same.
+        }
+    }
+    WheelAccumulator = ClampToInt32(std::int64_t{WheelAccumulator} - TitleRowHeight());
+}
+
+QItemSelectionModel::SelectionFlags TdbGridnew::selectionCommand(const QModelIndex& index,
+                                                                 const QEvent*) const
+{
+    // Exactly one whole row is selected, the current record's: no Ctrl+click deselection,
+    // and a click beside the rows changes nothing.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void TdbGridnew::OnTableChanged()
+{
+    model_->TableChanged();
+    SyncSelectionToTable();
+}
+
+void TdbGridnew::OnCurrentRowChanged(const QModelIndex& current, const QModelIndex&)
+{
+    if (syncing_ || !table_ || !current.isValid())
+        return;
+    try {
+        table_->MoveTo(current.row());
+    } catch (const std::exception&) {
+    }
+    // The table may have refused or gone elsewhere: show where it really is.
+    SyncSelectionToTable();
+}
+
+void TdbGridnew::SyncSelectionToTable()
+{
+    QScopedValueRollback guard(syncing_, true);
+    QItemSelectionModel* selection = selectionModel();
+    const int row = table_ ? table_->CurrentIndex() : -1;
+    if (row < 0 || row >= model_->rowCount()) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex target = model_->index(row, std::max(0, currentIndex().column()));
+    if (currentIndex() != target || !selection->isRowSelected(row, QModelIndex()) ||
+        selection->selectedRows().size() != 1)
+        selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(target);
+}
+
+}  // namespace tolv
