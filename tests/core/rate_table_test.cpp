@@ -1,1 +1,723 @@
+#include "core/rate_table.h"
+
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "dbf_fixture.h"
+#include "stavka_csv.h"
+
+namespace tolv {
+namespace {
+
+using testing::FixtureField;
+using testing::FixtureRecord;
+using testing::TempDir;
+using testing::WriteDbfTable;
+using testing::WriteRateTable;
+
+std::unique_ptr<RateTable> OpenTable(const TempDir& dir, const std::vector<FixtureRecord>& records)
+{
+    WriteRateTable(dir.file(kRateTableFileName), records);
+    return RateTable::Open(dir.path());
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// ---- Get_StavkaREF ------------------------------------------------------------------------
+
+// Spans with a gap in January 2014, an overlap in April 2014, a blank D_OFF, a blank CODE and
+// a deleted record.
+std::vector<FixtureRecord> QueryRates()
+{
+    return {
+        {"20140201", "20140630", "25.00"},
+        {"20130101", "20130314", "30.00"},
+        {"20130315", "20131231", "27.00"},
+        {"20140401", "20140415", "23.50"},
+        {"20140701", "", "20.00"},
+        {"20150101", "20151231", ""},
+        {"20160101", "20161231", "99.00", true},
+    };
+}
+
+struct StavkaCase {
+    const char* name;
+    int y, m, d;
+    enum { Found, NoRate, ReadError } outcome;
+    double rate;
+};
+
+class GetStavkaREFTest : public ::testing::TestWithParam<StavkaCase> {};
+
+TEST_P(GetStavkaREFTest, FindsTheRateInForceOrReports)
+{
+    const StavkaCase& c = GetParam();
+    TempDir dir;
+    auto table = OpenTable(dir, QueryRates());
+    RecordingSink sink;
+    double rate = -7;
+    const bool found = Get_StavkaREF(*table, EncodeDate(c.y, c.m, c.d), rate, sink);
+    switch (c.outcome) {
+    case StavkaCase::Found:
+        EXPECT_TRUE(found);
+        EXPECT_DOUBLE_EQ(rate, c.rate);
+        EXPECT_TRUE(sink.messages.empty());
+        break;
+    case StavkaCase::NoRate:
+        EXPECT_FALSE(found);
+        EXPECT_EQ(rate, -7);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
+        EXPECT_EQ(sink.messages[0].second, std::string(kNoRateMessage) + FormatDate(EncodeDate(c.y, c.m, c.d)));
+        break;
+    case StavkaCase::ReadError:
+        EXPECT_FALSE(found);
+        EXPECT_EQ(rate, -7);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
+        EXPECT_EQ(sink.messages[0].second.rfind(kRateReadMessage, 0), 0u);
+        EXPECT_GT(sink.messages[0].second.size(), std::string(kRateReadMessage).size());
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, GetStavkaREFTest,
+    ::testing::Values(
+        StavkaCase{"FirstDayOfSpan", 2013, 1, 1, StavkaCase::Found, 30},
+        StavkaCase{"LastDayOfSpan", 2013, 3, 14, StavkaCase::Found, 30},
+        StavkaCase{"NextSpanStarts", 2013, 3, 15, StavkaCase::Found, 27},
+        StavkaCase{"BeforeFirst", 2012, 12, 31, StavkaCase::NoRate, 0},
+        StavkaCase{"InGap", 2014, 1, 15, StavkaCase::NoRate, 0},
+        StavkaCase{"OverlapStartLaterWins", 2014, 4, 1, StavkaCase::Found, 23.5},
+        StavkaCase{"OverlapEndLaterWins", 2014, 4, 15, StavkaCase::Found, 23.5},
+        StavkaCase{"AfterOverlap", 2014, 4, 16, StavkaCase::Found, 25},
+        StavkaCase{"BlankDOffNeverFound", 2014, 7, 1, StavkaCase::NoRate, 0},
+        StavkaCase{"BlankDOffLaterDay", 2014, 12, 31, StavkaCase::NoRate, 0},
+        StavkaCase{"BlankCode", 2015, 6, 10, StavkaCase::ReadError, 0},
+        StavkaCase{"DeletedRecord", 2016, 6, 10, StavkaCase::NoRate, 0},
+        StavkaCase{"AfterLast", 2017, 1, 1, StavkaCase::NoRate, 0}),
+    [](const ::testing::TestParamInfo<StavkaCase>& info) { return std::string(info.param.name); });
+
+TEST(GetStavkaREF, SetsItsFilterTextAndEndsOnTheFoundRecord)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, QueryRates());
+    RecordingSink sink;
+    double rate = 0;
+    ASSERT_TRUE(Get_StavkaREF(*table, EncodeDate(2013, 3, 15), rate, sink));
+    EXPECT_EQ(table->Filter(), "(DTOS(D_ON)<='20130315') and (DTOS(D_OFF)>='20130315')");
+    EXPECT_TRUE(table->Filtered());
+    EXPECT_TRUE(table->Eof());
+
+    // Switching the filter off keeps that record current and the expression stored.
+    table->SetFiltered(false);
+    EXPECT_FALSE(table->Filtered());
+    EXPECT_EQ(table->Filter(), "(DTOS(D_ON)<='20130315') and (DTOS(D_OFF)>='20130315')");
+    EXPECT_EQ(table->RecordCount(), 6);
+    EXPECT_EQ(table->CurrentIndex(), 1);
+    EXPECT_DOUBLE_EQ(table->FieldAsFloat("CODE"), 27);
+}
+
+TEST(GetStavkaREF, BlankDOnCountsAsInForceFromBeforeAnyDay)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, {{"20130101", "20131231", "30.00"}, {"", "20121231", "10.00"}});
+    RecordingSink sink;
+    double rate = 0;
+    ASSERT_TRUE(Get_StavkaREF(*table, EncodeDate(1990, 6, 1), rate, sink));
+    EXPECT_EQ(rate, 10);
+    // It sorts before every dated record and reads as day 0.
+    table->SetFiltered(false);
+    table->First();
+    EXPECT_EQ(table->FieldAsFloat("D_ON"), 0);
+    EXPECT_TRUE(table->Record(0).dOnBlank);
+}
+
+// ---- Get_ListStavkaREF --------------------------------------------------------------------
+
+std::vector<FixtureRecord> ListRates()
+{
+    return {
+        {"20130101", "20130314", "30.00"},
+        {"20130315", "20130531", "27.00"},
+        {"20130315", "20130531", "26.00"},  // same D_ON: both listed, file order kept
+        {"20130401", "20130531", "99.00", true},
+        {"20130601", "20131231", "25.00"},
+    };
+}
+
+struct ListCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    std::vector<double> rates;  // empty: the list stays absent
+};
+
+Date Dtos(const char* text)
+{
+    const std::string s(text);
+    return EncodeDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(4, 2)), std::stoi(s.substr(6, 2)));
+}
+
+class GetListStavkaREFTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(GetListStavkaREFTest, ListsTheChangesInTheSpan)
+{
+    const ListCase& c = GetParam();
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());
+    RecordingSink sink;
+    RateList list;
+    Get_ListStavkaREF(*table, Dtos(c.from), Dtos(c.to), list, sink);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(table->Filter(),
+              std::string("(DTOS(D_ON)>='") + c.from + "') and (DTOS(D_ON)<='" + c.to + "')");
+    if (c.rates.empty()) {
+        EXPECT_FALSE(list.has_value());
+        return;
+    }
+    ASSERT_TRUE(list.has_value());
+    std::vector<double> rates;
+    for (const TRateRec& r : *list)
+        rates.push_back(r.Rate);
+    EXPECT_EQ(rates, c.rates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, GetListStavkaREFTest,
+    ::testing::Values(
+        ListCase{"BothEndsIncluded", "20130101", "20130315", {30, 27, 26}},
+        ListCase{"OneDaySpan", "20130601", "20130601", {25}},
+        ListCase{"OneDayWithEqualDOn", "20130315", "20130315", {27, 26}},
+        ListCase{"NoDOnInSpan", "20130102", "20130314", {}},
+        ListCase{"DeletedNotListed", "20130316", "20130531", {}},
+        ListCase{"FromAfterTo", "20131231", "20130101", {}},
+        ListCase{"Whole", "19000101", "20991231", {30, 27, 26, 25}}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+TEST(GetListStavkaREF, GivesTheDayCountsAndAppendsToAnExistingList)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());
+    RecordingSink sink;
+    RateList list = std::vector<TRateRec>{{1, 2}};
+    Get_ListStavkaREF(*table, EncodeDate(2013, 3, 1), EncodeDate(2013, 6, 1), list, sink);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 4u);
+    EXPECT_EQ((*list)[0].DateOn, 1);
+    EXPECT_EQ((*list)[1].DateOn, EncodeDate(2013, 3, 15));
+    EXPECT_EQ((*list)[3].DateOn, EncodeDate(2013, 6, 1));
+    EXPECT_EQ((*list)[3].Rate, 25);
+}
+
+TEST(GetListStavkaREF, StopsAtAnUnreadableRecordKeepingTheCompleteOnes)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, {{"20130101", "20130131", "30.00"},
+                                 {"20130201", "20130228", ""},
+                                 {"20130301", "20130331", "25.00"}});
+    RecordingSink sink;
+    RateList list;
+    Get_ListStavkaREF(*table, EncodeDate(2013, 1, 1), EncodeDate(2013, 12, 31), list, sink);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);  // the half-read record is not listed
+    EXPECT_EQ((*list)[0].Rate, 30);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
+    EXPECT_EQ(sink.messages[0].second.rfind(kRateListMessage, 0), 0u);
+    EXPECT_GT(sink.messages[0].second.size(), std::string(kRateListMessage).size());
+
+    // Failing on the first record leaves the list absent.
+    RateList none;
+    Get_ListStavkaREF(*table, EncodeDate(2013, 2, 1), EncodeDate(2013, 2, 1), none, sink);
+    EXPECT_FALSE(none.has_value());
+    EXPECT_EQ(sink.messages.size(), 2u);
+}
+
+// ---- the data set -------------------------------------------------------------------------
+
+TEST(RateTableCursor, MovesWithDataSetSemantics)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());  // 4 visible records
+    int changes = 0;
+    table->SetObserver([&] { ++changes; });
+    ASSERT_EQ(table->RecordCount(), 4);
+
+    table->First();
+    EXPECT_TRUE(table->Bof());
+    EXPECT_FALSE(table->Eof());
+    EXPECT_EQ(table->CurrentIndex(), 0);
+    table->Prior();  // at the first record: stays, Bof
+    EXPECT_EQ(table->CurrentIndex(), 0);
+    EXPECT_TRUE(table->Bof());
+    table->Next();
+    EXPECT_EQ(table->CurrentIndex(), 1);
+    EXPECT_FALSE(table->Bof());
+    EXPECT_FALSE(table->Eof());
+
+    table->Last();  // Last sets Eof, as the data set's Last does
+    EXPECT_EQ(table->CurrentIndex(), 3);
+    EXPECT_TRUE(table->Eof());
+    EXPECT_FALSE(table->Bof());
+    table->Prior();
+    EXPECT_EQ(table->CurrentIndex(), 2);
+    EXPECT_FALSE(table->Eof());
+    table->Next();
+    EXPECT_FALSE(table->Eof());
+    table->Next();  // at the last record: stays, Eof
+    EXPECT_EQ(table->CurrentIndex(), 3);
+    EXPECT_TRUE(table->Eof());
+    EXPECT_DOUBLE_EQ(table->FieldAsFloat("code"), 25);
+
+    table->MoveTo(1);
+    EXPECT_EQ(table->CurrentIndex(), 1);
+    EXPECT_EQ(changes, 8);
+}
+
+TEST(RateTableCursor, EmptyFilteredSetHasNoCurrentRecord)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());
+    table->SetFilter("DTOS(D_ON)='20200101'");
+    table->SetFiltered(true);
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_TRUE(table->Bof());
+    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(table->CurrentIndex(), -1);
+    table->Last();
+    EXPECT_TRUE(table->Bof());
+    EXPECT_TRUE(table->Eof());
+    EXPECT_THROW(table->FieldAsFloat("CODE"), TableError);
+    // With no current record, switching the filter off goes to the first record.
+    table->SetFiltered(false);
+    EXPECT_EQ(table->CurrentIndex(), 0);
+    EXPECT_EQ(table->RecordCount(), 4);
+}
+
+struct FilterCase {
+    const char* expression;
+    int visible;
+};
+
+class RateTableFilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(RateTableFilterTest, SelectsTheRecords)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());
+    table->SetFilter(GetParam().expression);
+    table->SetFiltered(true);
+    EXPECT_EQ(table->RecordCount(), GetParam().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Expressions, RateTableFilterTest,
+    ::testing::Values(
+        FilterCase{"", 4},
+        FilterCase{"DTOS(D_ON)='20130315'", 2},
+        FilterCase{"DTOS(D_ON)<'20130315'", 1},
+        FilterCase{"DTOS(D_ON)>'20130315'", 1},
+        FilterCase{"DTOS(D_ON)<>'20130315'", 2},
+        FilterCase{"dtos(d_on) >= '20130315' AND dtos(d_off) <= '20130531'", 2},
+        FilterCase{"((DTOS(D_ON)>='20130101')) and ((DTOS(D_OFF)>='20131231'))", 1},
+        FilterCase{"(DTOS(D_OFF)>='20130601') and (DTOS(D_ON)<='20130101')", 0},
+        FilterCase{"DTOS(D_ON)>=\"20130601\"", 1}));
+
+class BadFilterTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadFilterTest, FailsWhenSwitchedOn)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());
+    table->SetFilter(GetParam());  // only stored
+    EXPECT_EQ(table->Filter(), GetParam());
+    EXPECT_THROW(table->SetFiltered(true), TableError);
+    EXPECT_FALSE(table->Filtered());
+    EXPECT_EQ(table->RecordCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Expressions, BadFilterTest,
+    ::testing::Values("DTOS(D_ON)<='2013'", "DTOS(D_ON)<='20130315", "DTOS(CODE)='20130315'",
+                      "D_ON<='20130315'", "(DTOS(D_ON)<='20130315'", "DTOS(D_ON)=='20130315'",
+                      "DTOS(D_ON)<='20130315' or DTOS(D_OFF)>='20130315'", "DTOS(D_ON)<='2013031x'",
+                      "DTOS(D_ON)"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(RateTableFilter, BadExpressionWhileFilteredSwitchesTheFilterOff)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());
+    table->SetFilter("DTOS(D_ON)='20130315'");
+    table->SetFiltered(true);
+    EXPECT_THROW(table->SetFilter("DTOS(D_ON)="), TableError);
+    EXPECT_FALSE(table->Filtered());
+    EXPECT_EQ(table->RecordCount(), 4);
+}
+
+TEST(RateTableFields, ReadsDatesAsDayCountsAndRejectsUnknownFields)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, ListRates());
+    table->First();
+    EXPECT_EQ(table->FieldAsFloat("D_ON"), EncodeDate(2013, 1, 1));
+    EXPECT_EQ(table->FieldAsFloat("D_OFF"), EncodeDate(2013, 3, 14));
+    EXPECT_EQ(table->FieldAsFloat("D_ON"), 41275);
+    EXPECT_THROW(table->FieldAsFloat("RATE"), TableError);
+    EXPECT_THROW(table->DisplayText(0, "RATE"), TableError);
+    EXPECT_THROW(table->Record(4), TableError);
+}
+
+TEST(RateTableFields, DisplayTextsFollowTheProcessFormats)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, {{"20130315", "", "30.50"}, {"20140101", "20141231", "45.00"}, {"", "", ""}});
+    ScopedFormats formats(FormatSettings{'.', '.', "dd.mm.yyyy"});
+    // The blank D_ON sorts first.
+    EXPECT_EQ(table->DisplayText(0, "D_ON"), "");
+    EXPECT_EQ(table->DisplayText(0, "CODE"), "");
+    EXPECT_EQ(table->DisplayText(1, "D_ON"), "15.03.2013");
+    EXPECT_EQ(table->DisplayText(1, "D_OFF"), "");
+    EXPECT_EQ(table->DisplayText(1, "CODE"), "30.5");
+    EXPECT_EQ(table->DisplayText(2, "CODE"), "45");
+    EXPECT_EQ(table->DisplayText(2, "D_OFF"), "31.12.2014");
+
+    ProcessFormats() = FormatSettings{',', '/', "mm/dd/yyyy"};
+    EXPECT_EQ(table->DisplayText(1, "CODE"), "30,5");
+    EXPECT_EQ(table->DisplayText(1, "D_ON"), "03/15/2013");
+}
+
+TEST(RateTableOpen, OrdersByDOnKeepingFileOrderForEqualKeys)
+{
+    TempDir dir;
+    auto table = OpenTable(dir, {{"20130601", "20130630", "3.00"},
+                                 {"20130101", "20130131", "1.00"},
+                                 {"20130601", "20130630", "4.00"},
+                                 {"20130301", "20130331", "2.00", true},
+                                 {"20130101", "20130131", "2.00"}});
+    std::vector<double> rates;
+    for (int i = 0; i < table->RecordCount(); ++i)
+        rates.push_back(*table->Record(i).code);
+    EXPECT_EQ(rates, (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(RateTableOpen, NumbersReadRightUnderARussianLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8"))
+        GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+    TempDir dir;
+    double rate = 0;
+    RecordingSink sink;
+    std::unique_ptr<RateTable> table;
+    try {
+        table = OpenTable(dir, {{"20120815", "20120911", "30.50"}});
+        Get_StavkaREF(*table, EncodeDate(2012, 9, 1), rate, sink);
+    } catch (...) {
+        std::setlocale(LC_ALL, saved.c_str());
+        throw;
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(rate, 30.5);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// ---- the file stays untouched and exclusive -----------------------------------------------
+
+TEST(RateTableOpen, NeverWritesTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.file(kRateTableFileName);
+    WriteRateTable(path, QueryRates());
+    // An old mtime, so that any write would show.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    const std::string before = ReadBytes(path);
+    {
+        auto table = RateTable::Open(dir.path());
+        RecordingSink sink;
+        double rate = 0;
+        Get_StavkaREF(*table, EncodeDate(2013, 3, 15), rate, sink);
+        Get_StavkaREF(*table, EncodeDate(2015, 6, 1), rate, sink);
+        RateList list;
+        Get_ListStavkaREF(*table, EncodeDate(2013, 1, 1), EncodeDate(2016, 12, 31), list, sink);
+        table->SetFiltered(false);
+        table->Last();
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(RateTableOpen, SecondOpenInTheSameProcessFails)
+{
+    TempDir dir;
+    auto first = OpenTable(dir, QueryRates());
+    EXPECT_THROW(RateTable::Open(dir.path()), TableError);
+    RecordingSink sink;
+    EXPECT_EQ(OpenRateTableAtStartup(dir.file("tolv"), sink), nullptr);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].second.rfind(kTableOpenMessage, 0), 0u);
+    first.reset();
+    EXPECT_NE(RateTable::Open(dir.path()), nullptr);  // the lock goes with the table
+}
+
+// Runs `body` in a child process; its exit code is the result.
+int InChild(const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
+}
+
+int TryOpen(const std::string& folder)
+{
+    try {
+        RateTable::Open(folder);
+        return 1;  // opened
+    } catch (const TableError&) {
+        return 0;  // refused
+    }
+}
+
+TEST(RateTableOpen, SecondProgramCannotOpenWhileTheFirstHoldsIt)
+{
+    TempDir dir;
+    auto first = OpenTable(dir, QueryRates());
+    const std::string folder = dir.path();
+    EXPECT_EQ(InChild([&] { return TryOpen(folder); }), 0);
+    first.reset();
+    EXPECT_EQ(InChild([&] { return TryOpen(folder); }), 1);
+}
+
+TEST(RateTableOpen, ReadOnlyFileFailsForAnOrdinaryUser)
+{
+    TempDir dir;
+    const std::string path = dir.file(kRateTableFileName);
+    WriteRateTable(path, QueryRates());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir.path();
+    auto openAsNobody = [&] {
+        return InChild([&] {
+            if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return 2;
+            return TryOpen(folder);
+        });
+    };
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(openAsNobody(), 1);  // the same user opens a writable copy
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(openAsNobody(), 0);
+}
+
+// ---- start-up failures --------------------------------------------------------------------
+
+struct BrokenTable {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+void PatchByte(const std::string& path, long offset, std::initializer_list<unsigned char> bytes)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    for (unsigned char b : bytes)
+        f.put(static_cast<char>(b));
+}
+
+class StartupFailureTest : public ::testing::TestWithParam<BrokenTable> {};
+
+TEST_P(StartupFailureTest, ReportsAndGivesNoTable)
+{
+    TempDir dir;
+    GetParam().make(dir.file(kRateTableFileName));
+    RecordingSink sink;
+    EXPECT_EQ(OpenRateTableAtStartup(dir.file("tolv"), sink), nullptr);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
+    EXPECT_EQ(sink.messages[0].second.rfind(kTableOpenMessage, 0), 0u);
+    EXPECT_GT(sink.messages[0].second.size(), std::string(kTableOpenMessage).size());
+}
+
+const std::vector<FixtureRecord> kThree = {
+    {"20130101", "20130131", "1.00"}, {"20130201", "20130228", "2.00"}, {"20130301", "20130331", "3.00"}};
+
+INSTANTIATE_TEST_SUITE_P(Tables, StartupFailureTest,
+    ::testing::Values(
+        BrokenTable{"Missing", [](const std::string&) {}},
+        BrokenTable{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        BrokenTable{"Empty", [](const std::string& p) { std::ofstream(p, std::ios::binary); }},
+        BrokenTable{"Truncated",
+                    [](const std::string& p) {
+                        WriteRateTable(p, kThree);
+                        std::filesystem::resize_file(p, std::filesystem::file_size(p) - 20);
+                    }},
+        BrokenTable{"RecordCountBeyondData",
+                    [](const std::string& p) {
+                        WriteRateTable(p, kThree);
+                        PatchByte(p, 4, {0x40, 0x42, 0x0f, 0x00});  // a million records
+                    }},
+        BrokenTable{"HeaderLongerThanFile",
+                    [](const std::string& p) {
+                        WriteRateTable(p, kThree);
+                        PatchByte(p, 8, {0xff, 0xff});
+                    }},
+        BrokenTable{"FieldBeyondRecord",
+                    [](const std::string& p) {
+                        WriteRateTable(p, kThree);
+                        PatchByte(p, 10, {0x05, 0x00});  // record length 5 for 23 bytes of fields
+                    }},
+        BrokenTable{"DOnNotADate",
+                    [](const std::string& p) {
+                        WriteDbfTable(p, {{"D_ON", 'C', 8}, {"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}},
+                                      {{"20130101", "20130131", "1.00"}});
+                    }},
+        BrokenTable{"DOffNotADate",
+                    [](const std::string& p) {
+                        WriteDbfTable(p, {{"D_ON", 'D', 8}, {"D_OFF", 'N', 8}, {"CODE", 'N', 6, 2}},
+                                      {{"20130101", "20130131", "1.00"}});
+                    }},
+        BrokenTable{"CodeNotNumeric",
+                    [](const std::string& p) {
+                        WriteDbfTable(p, {{"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"CODE", 'C', 6}},
+                                      {{"20130101", "20130131", "1.00"}});
+                    }},
+        BrokenTable{"NoDOn",
+                    [](const std::string& p) {
+                        WriteDbfTable(p, {{"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}}, {{"20130131", "1.00"}});
+                    }}),
+    [](const ::testing::TestParamInfo<BrokenTable>& info) { return std::string(info.param.name); });
+
+TEST(StartupFailure, NamesTheMissingField)
+{
+    TempDir dir;
+    WriteDbfTable(dir.file(kRateTableFileName), {{"D_ON", 'D', 8}, {"D_OFF", 'D', 8}}, {});
+    RecordingSink sink;
+    EXPECT_EQ(OpenRateTableAtStartup(dir.file("tolv"), sink), nullptr);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].second, std::string(kTableOpenMessage) + "Field CODE is missing");
+}
+
+TEST(Startup, OpensTheTableBesideTheProgram)
+{
+    TempDir dir;
+    WriteRateTable(dir.file(kRateTableFileName), testing::ExampleRates());
+    RecordingSink sink;
+    auto table = OpenRateTableAtStartup(dir.file("tolv"), sink);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(table->RecordCount(), 6);
+}
+
+TEST(ProgramFolder, IsEverythingBeforeTheLastSlash)
+{
+    EXPECT_EQ(ProgramFolder("/opt/tolv/tolv"), "/opt/tolv");
+    EXPECT_EQ(ProgramFolder("/tolv"), "");
+    EXPECT_EQ(ProgramFolder("/a/b/"), "/a/b");
+    EXPECT_EQ(ProgramFolder("tolv"), "");
+}
+
+// ---- the generator ------------------------------------------------------------------------
+
+TEST(StavkaGenerator, SpansRunToTheNextChangeAndTheLastToVerifiedThrough)
+{
+    std::istringstream csv(
+        "\xEF\xBB\xBF# Rates\r\n"
+        "# verified_through: 2013-12-31\r\n"
+        "d_on,rate,confidence,sources\n"
+        "2012-01-01,45,one-source,\n"
+        "2012-03-01,30.5,two-sources,http://a;http://b\n"
+        "\n"
+        "2013-01-01,9.75,one-source,\n");
+    const stavka::RateHistory history = stavka::ParseRateHistory(csv);
+    TempDir dir;
+    stavka::WriteStavkaTable(history, dir.file("out/STAVKA.DBF"));
+    auto table = RateTable::Open(dir.file("out"));
+    ASSERT_EQ(table->RecordCount(), 3);
+    EXPECT_EQ(table->Record(0).codeText, "45.00");
+    EXPECT_EQ(table->Record(0).dOff, EncodeDate(2012, 2, 29));
+    EXPECT_EQ(table->Record(1).dOn, EncodeDate(2012, 3, 1));
+    EXPECT_EQ(table->Record(1).dOff, EncodeDate(2012, 12, 31));
+    EXPECT_EQ(*table->Record(1).code, 30.5);
+    EXPECT_EQ(table->Record(2).dOff, EncodeDate(2013, 12, 31));
+    EXPECT_EQ(*table->Record(2).code, 9.75);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/STAVKA.dbf")));
+}
+
+TEST(StavkaGenerator, CodeFieldIsN62)
+{
+    EXPECT_EQ(stavka::CodeFieldText(45), " 45.00");
+    EXPECT_EQ(stavka::CodeFieldText(9.75), "  9.75");
+    EXPECT_EQ(stavka::CodeFieldText(999.99), "999.99");
+    EXPECT_THROW(stavka::CodeFieldText(1000), stavka::GeneratorError);
+}
+
+class StavkaGeneratorBadInput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StavkaGeneratorBadInput, IsRefused)
+{
+    std::istringstream csv(GetParam());
+    EXPECT_THROW(stavka::ParseRateHistory(csv), stavka::GeneratorError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, StavkaGeneratorBadInput,
+    ::testing::Values(
+        "d_on,rate\n2012-01-01,45\n",                                               // no verified_through
+        "# verified_through: 2013-01-01\n2012-01-01,45\n",                          // no header
+        "# verified_through: 2013-01-01\nd_on,rate\n",                              // no rows
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-30,45\n",               // no such day
+        "# verified_through: 2013-01-01\nd_on,rate\n01.02.2012,45\n",               // wrong date form
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,45\n2012-01-01,40\n",  // descending
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,45\n2012-02-01,40\n",  // repeated day
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,-1\n",               // negative
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,4;5\n",               // not a number
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,\n",                 // blank rate
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01\n",                  // no rate column
+        "# verified_through: 2011-12-31\nd_on,rate\n2012-02-01,45\n",               // before the last d_on
+        "# verified_through: 2013-13-01\nd_on,rate\n2012-02-01,45\n"),              // bad verified_through
+    [](const ::testing::TestParamInfo<const char*>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(StavkaGenerator, BundledRatesGenerate)
+{
+    std::ifstream csv(TOLV_RATES_CSV);
+    ASSERT_TRUE(csv) << TOLV_RATES_CSV;
+    const stavka::RateHistory history = stavka::ParseRateHistory(csv);
+    TempDir dir;
+    stavka::WriteStavkaTable(history, dir.file(kRateTableFileName));
+    auto table = RateTable::Open(dir.path());
+    EXPECT_EQ(table->RecordCount(), static_cast<int>(history.rows.size()));
+    RecordingSink sink;
+    double rate = 0;
+    EXPECT_TRUE(Get_StavkaREF(*table, EncodeDate(2012, 1, 1), rate, sink));
+    EXPECT_EQ(rate, 45);
+    EXPECT_TRUE(Get_StavkaREF(*table, EncodeDate(2012, 8, 20), rate, sink));
+    EXPECT_EQ(rate, 30.5);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+}  // namespace
+}  // namespace tolv

@@ -24,32 +24,44 @@ void WriteField(DBFHandle dbf, int record, int field, const std::string& text, i
 
 }  // namespace
 
-void WriteRateTable(const std::string& path, const std::vector<FixtureRecord>& records)
+void WriteDbfTable(const std::string& path, const std::vector<FixtureField>& fields,
+                   const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& deleted)
 {
-    // shapelib names what it creates "<base>.dbf"; write there, then move to the exact name.
+    // shapelib names what it creates "<base>.dbf": write there, then move to the exact name.
     const std::filesystem::path target(path);
     const std::filesystem::path created = std::filesystem::path(target).replace_extension(".dbf");
     DBFHandle dbf = DBFCreate(created.c_str());
     if (!dbf)
         throw std::runtime_error("cannot create " + created.string());
-    const int dOn = DBFAddNativeFieldType(dbf, "D_ON", 'D', 8, 0);
-    const int dOff = DBFAddNativeFieldType(dbf, "D_OFF", 'D', 8, 0);
-    const int code = DBFAddNativeFieldType(dbf, "CODE", 'N', kCodeWidth, 2);
-    if (dOn < 0 || dOff < 0 || code < 0) {
-        DBFClose(dbf);
-        throw std::runtime_error("cannot add the fixture fields");
+    for (const FixtureField& f : fields) {
+        if (DBFAddNativeFieldType(dbf, f.name.c_str(), f.type, f.width, f.decimals) < 0) {
+            DBFClose(dbf);
+            throw std::runtime_error("cannot add the fixture field " + f.name);
+        }
     }
-    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-        const FixtureRecord& r = records[static_cast<std::size_t>(i)];
-        WriteField(dbf, i, dOn, r.dOn, 8, false);
-        WriteField(dbf, i, dOff, r.dOff, 8, false);
-        WriteField(dbf, i, code, r.code, kCodeWidth, true);
-        if (r.deleted)
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const std::vector<std::string>& row = rows[static_cast<std::size_t>(i)];
+        for (int j = 0; j < static_cast<int>(fields.size()) && j < static_cast<int>(row.size()); ++j) {
+            const FixtureField& f = fields[static_cast<std::size_t>(j)];
+            WriteField(dbf, i, j, row[static_cast<std::size_t>(j)], f.width, f.type == 'N' || f.type == 'F');
+        }
+        if (static_cast<std::size_t>(i) < deleted.size() && deleted[static_cast<std::size_t>(i)])
             DBFMarkRecordDeleted(dbf, i, 1);
     }
     DBFClose(dbf);
     if (created != target)
         std::filesystem::rename(created, target);
+}
+
+void WriteRateTable(const std::string& path, const std::vector<FixtureRecord>& records)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> deleted;
+    for (const FixtureRecord& r : records) {
+        rows.push_back({r.dOn, r.dOff, r.code});
+        deleted.push_back(r.deleted);
+    }
+    WriteDbfTable(path, {{"D_ON", 'D', 8, 0}, {"D_OFF", 'D', 8, 0}, {"CODE", 'N', kCodeWidth, 2}}, rows, deleted);
 }
 
 std::vector<FixtureRecord> ExampleRates()

@@ -18,6 +18,19 @@ struct FixtureRecord {
 // (the exact name, e.g. ".../STAVKA.DBF").
 void WriteRateTable(const std::string& path, const std::vector<FixtureRecord>& records);
 
+// A field of a table written by WriteDbfTable.
+struct FixtureField {
+    std::string name;
+    char type = 'C';  // 'D', 'N', 'F', 'C', ...
+    int width = 10;
+    int decimals = 0;
+};
+
+// Writes a dBase table with any fields at `path` (the exact name). Each row holds one text per
+// field, stored as it is (numbers right-aligned to the field width).
+void WriteDbfTable(const std::string& path, const std::vector<FixtureField>& fields,
+                   const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& deleted = {});
+
 // The rates the worked examples use: 30 % from 01.01.2013 to 14.03.2013, 27 % from
 // 15.03.2013 to 31.12.2013, and a 2011-2012 history: 10 % to 30.09.2011, 12 % to
 // 14.12.2011, 14 % to 14.02.2012, 16 % to 31.12.2012.
