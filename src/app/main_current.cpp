@@ -1,1 +1,14 @@
-int main() { return 0; }
+// The calculator, the current edition.
+#include <QApplication>
+
+#include "calculator/main_window.h"
+#include "core/formats.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    tolv::LoadRegionalFormats();
+    tolv::TMainForm window(tolv::Edition::Current);
+    window.show();
+    return app.exec();
+}

@@ -1,1 +1,98 @@
 #pragma once
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QWidget>
+
+#include "core/edition.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tolv {
+
+class DateEdit;
+class RateTable;
+
+// The calculator's main window: the three inputs, the payments list with its running total,
+// the result table with the total penalty, and the buttons. Closing it ends the program.
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // `executablePath` decides where STAVKA.DBF is looked for (its folder).
+    explicit TMainForm(Edition edition, QString executablePath = QCoreApplication::applicationFilePath(),
+                       QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLineEdit* LabeledEdit2 = nullptr;
+    QLabel* LabeledEdit2Label = nullptr;
+    DateEdit* DateEdit1 = nullptr;
+    QLabel* Label1 = nullptr;
+    DateEdit* DateEdit2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QTableWidget* ListViewSUM = nullptr;
+    QTableWidget* ListViewTOLV = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QLabel* Label9 = nullptr;   // current edition only
+    QLabel* Label10 = nullptr;  // current edition only
+
+    void Button1Click();
+    void Button4Click();
+    void FormActivate();
+    void Button5Click();
+    void LabeledEdit2Change();
+    void Button3Click();
+    void Button2Click();
+    void Button6Click();
+
+    // The rate table opened at activation; null before it or when it failed to open.
+    RateTable* Dbf1() const { return table_.get(); }
+    // Whether the activation steps have run (they run once).
+    bool Activated() const { return activated_; }
+    double TotalPaid() const { return totalPaid_; }
+    Edition edition() const { return edition_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void ActivateOnce();
+    void DateEdit1KeyDown(int key);
+    void LabeledEdit2KeyDown(int key);
+    // Handlers the original let fail to the platform's error report: the failure's text
+    // in a plain message box, and the program goes on.
+    template <typename Action>
+    void Guarded(Action&& action);
+
+    Edition edition_;
+    QString executablePath_;
+    std::unique_ptr<RateTable> table_;
+    double totalPaid_ = 0;
+    bool activated_ = false;
+    bool activationQueued_ = false;
+    bool centred_ = false;
+};
+
+}  // namespace tolv

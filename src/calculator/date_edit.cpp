@@ -1,0 +1,114 @@
+#include "calculator/date_edit.h"
+#include "calculator/window_messages.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tolv {
+
+namespace {
+
+constexpr const char* kMask = "00.00.0000; ";
+constexpr const char* kDisplayFormat = "dd.MM.yyyy";
+
+}  // namespace
+
+DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
+{
+    // Digits only in the digit positions; a blank marks an unfilled one.
+    setInputMask(QString::fromLatin1(kMask));
+
+    button_ = new QToolButton(this);
+    button_->setObjectName(QStringLiteral("CalendarButton"));
+    button_->setText(QStringLiteral("…"));
+    button_->setCursor(Qt::ArrowCursor);
+    // The field keeps the focus; the button is for the mouse, as in the original field.
+    button_->setFocusPolicy(Qt::NoFocus);
+    connect(button_, &QToolButton::clicked, this, [this] { OpenCalendar(); });
+}
+
+QString DateEdit::text() const
+{
+    return displayText();
+}
+
+void DateEdit::setText(const QString& text)
+{
+    QLineEdit::setText(text);
+}
+
+QString DateEdit::CalendarTitle()
+{
+    return QStringLiteral("Выберите дату");
+}
+
+QDate DateEdit::CalendarStart() const
+{
+    const QDate typed = QDate::fromString(text(), QString::fromLatin1(kDisplayFormat));
+    if (typed.isValid())
+        return typed;
+    // Without DefaultToday the calendar still has to show some month: today's is the
+    // least surprising one.
+    return QDate::currentDate();
+}
+
+bool DateEdit::OpenCalendar()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CalendarDialog"));
+    dialog.setWindowTitle(CalendarTitle());
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+
+    auto* calendar = new QCalendarWidget(&dialog);
+    calendar->setObjectName(QStringLiteral("Calendar"));
+    calendar->setLocale(QLocale(QLocale::Russian, QLocale::Belarus));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(true);
+    calendar->setSelectedDate(CalendarStart());
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(calendar);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // A double click or Enter on a day chooses it.
+    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+
+    const int result = dialog.exec();
+    ReturnActivation(window());
+    if (result != QDialog::Accepted)
+        return false;
+    setText(calendar->selectedDate().toString(QString::fromLatin1(kDisplayFormat)));
+    setFocus();
+    return true;
+}
+
+void DateEdit::keyPressEvent(QKeyEvent* event)
+{
+    Q_EMIT keyDown(event->key(), event->modifiers());
+    QLineEdit::keyPressEvent(event);
+}
+
+void DateEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    const int side = height() - 2;
+    button_->setGeometry(width() - side - 1, 1, side, side);
+    setTextMargins(0, 0, side, 0);
+}
+
+}  // namespace tolv

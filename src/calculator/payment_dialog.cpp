@@ -1,0 +1,201 @@
+#include "calculator/payment_dialog.h"
+
+#include <exception>
+
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+
+#include "calculator/amount_field.h"
+#include "calculator/date_edit.h"
+#include "calculator/enter_trap.h"
+#include "core/payment_check.h"
+#include "calculator/window_messages.h"
+
+namespace tolv {
+
+namespace {
+
+QFont FieldFont()
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(12);
+    font.setBold(true);
+    return font;
+}
+
+void SetNavy(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, QColor(0, 0, 128));
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_(edition)
+{
+    setObjectName(QStringLiteral("FormSUM"));
+    setWindowTitle(QStringLiteral("В в е д и т е  информацию об уплаченном платеже"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(458, 178);
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setGeometry(0, 0, 458, 137);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameShape(QFrame::Panel);
+    Panel2->setGeometry(0, 137, 458, 41);
+
+    Label1 = new QLabel(QStringLiteral("Дата уплаты:"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(156, 34, 68, 13);
+
+    DateEdit1 = new DateEdit(Panel1);
+    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
+    DateEdit1->setGeometry(240, 30, 141, 21);
+    DateEdit1->setFont(FieldFont());
+    SetNavy(DateEdit1);
+    Label1->setBuddy(DateEdit1);
+
+    const EditionTraits& traits = Traits(edition);
+    Label2 = new QLabel(QString::fromUtf8(traits.paymentAmountCaption), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(62, 78, traits.hasCurrency ? 143 : 165, 13);
+
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(238, 80, 145, 20);
+    Edit1->setMaxLength(20);
+    Edit1->setFont(FieldFont());
+    SetNavy(Edit1);
+    Label2->setBuddy(Edit1);
+
+    Button2 = new QPushButton(QStringLiteral("Сохранить"), Panel2);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(128, 8, 75, 25);
+
+    Button1 = new QPushButton(QStringLiteral("Отменить"), Panel2);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(240, 8, 75, 25);
+
+    auto* enterTrap = new EnterPressesButton(this);
+    for (QPushButton* button : {Button1, Button2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(enterTrap);
+    }
+
+    setTabOrder(DateEdit1, Edit1);
+    setTabOrder(Edit1, Button2);
+    setTabOrder(Button2, Button1);
+
+    DateEdit1->installEventFilter(this);
+    Edit1->installEventFilter(this);
+    connect(Button2, &QPushButton::clicked, this, &TFormSUM::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TFormSUM::Button1Click);
+    connect(Edit1, &QLineEdit::textChanged, this, &TFormSUM::Edit1Change);
+
+    DateEdit1->setFocus();
+}
+
+TFormSUM::~TFormSUM() = default;
+
+void TFormSUM::reject()
+{
+    done(kCancelled);
+}
+
+void TFormSUM::Button1Click()
+{
+    reject();
+}
+
+void TFormSUM::Edit1Change()
+{
+    ApplyCommaToPoint(*Edit1);
+}
+
+void TFormSUM::Button2Click()
+{
+    try {
+        const PaymentCheckResult check =
+            CheckPayment(DateEdit1->text().toStdString(), Edit1->text().toStdString(), edition_);
+        if (check.outcome != PaymentCheckOutcome::DateRejected)
+            DateEdit1->setText(QString::fromStdString(check.rewrittenDate));
+        switch (check.outcome) {
+        case PaymentCheckOutcome::Accepted:
+            done(kSaved);
+            return;
+        case PaymentCheckOutcome::DateRejected:
+            ShowErrorMessage(this, QString::fromUtf8(kPaymentDateMessage));
+            DateEdit1->setFocus();
+            return;
+        case PaymentCheckOutcome::AmountRejected:
+            ShowErrorMessage(this, QString::fromUtf8(kPaymentAmountMessage));
+            Edit1->setFocus();
+            return;
+        }
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QString(), QString::fromStdString(e.what()));
+    }
+}
+
+void TFormSUM::DateEdit1KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        Edit1->setFocus();
+}
+
+void TFormSUM::Edit1KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        Button2->setFocus();
+}
+
+bool TFormSUM::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == DateEdit1) {
+            DateEdit1KeyDown(key);
+            return enter;
+        }
+        if (watched == Edit1) {
+            Edit1KeyDown(key);
+            return enter;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormSUM::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+}
+
+}  // namespace tolv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+#include "core/edition.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tolv {
+
+class DateEdit;
+
+// The payment entry dialog: a payment day and an amount. Ends with 1 once the save check
+// has accepted both (the caller then reads DateEdit1 and Edit1), with 2 when cancelled.
+class TFormSUM : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormSUM(Edition edition, QWidget* parent = nullptr);
+    ~TFormSUM() override;
+
+    // Esc, "Отменить" and the close box all end the dialog with 2.
+    void reject() override;
+
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    DateEdit* DateEdit1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+
+    void Button1Click();
+    void Edit1Change();
+    void Button2Click();
+
+    static constexpr int kCancelled = 2;
+    static constexpr int kSaved = 1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void DateEdit1KeyDown(int key);
+    void Edit1KeyDown(int key);
+
+    Edition edition_;
+    bool centred_ = false;
+};
+
+}  // namespace tolv

@@ -1,0 +1,27 @@
+#include "calculator/window_messages.h"
+
+#include <QWidget>
+
+#include "messages/message_dialog.h"
+
+namespace tolv {
+
+void ReturnActivation(QWidget* window)
+{
+    if (window && window->isVisible() && !window->isActiveWindow())
+        window->activateWindow();
+}
+
+void ShowErrorMessage(QWidget* window, const QString& text)
+{
+    ShowMessageDialog(text, MessageKind::Error, DialogButtons{DialogButton::OK}, 0);
+    ReturnActivation(window);
+}
+
+void WindowMessageSink::Show(MessageKind kind, const std::string& text)
+{
+    DialogMessageSink().Show(kind, text);
+    ReturnActivation(window_);
+}
+
+}  // namespace tolv

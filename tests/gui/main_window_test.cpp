@@ -1,0 +1,521 @@
+// The main window driven as the user drives it: start-up and the rate table's failures,
+// adding and deleting payments with the running total, the keys, and a whole calculation.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "calculator/date_edit.h"
+#include "calculator/main_window.h"
+#include "calculator/payment_dialog.h"
+#include "core/formats.h"
+#include "core/rate_table.h"
+#include "dbf_fixture.h"
+#include "gui_test_support.h"
+#include "modal_watchdog.h"
+
+using tolv::Edition;
+using tolv::TFormSUM;
+using tolv::TMainForm;
+using tolv::testing::MessageRecorder;
+using tolv::testing::OnNextModal;
+using tolv::testing::TempDir;
+
+namespace {
+
+const QString kChoosePayment = QStringLiteral("Укажите платеж, который вы желаете удалить!");
+
+QStringList RowTexts(const QTableWidget* view, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < view->columnCount(); ++column)
+        texts << (view->item(row, column) ? view->item(row, column)->text() : QString());
+    return texts;
+}
+
+QStringList HeaderTexts(const QTableWidget* view)
+{
+    QStringList texts;
+    for (int column = 0; column < view->columnCount(); ++column)
+        texts << view->horizontalHeaderItem(column)->text();
+    return texts;
+}
+
+int SelectedRow(const QTableWidget* view)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QString Today()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// A rate table beside a program path in a fresh folder.
+struct ProgramFolder {
+    TempDir dir;
+    explicit ProgramFolder(bool withTable = true)
+    {
+        if (withTable)
+            tolv::testing::WriteRateTable(dir.file("STAVKA.DBF"), tolv::testing::ExampleRates());
+    }
+    QString program() const { return QString::fromStdString(dir.file("tolv")); }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        formats_.emplace();
+        tolv::ProcessFormats() = tolv::FormatSettings{};
+    }
+    void cleanup()
+    {
+        window_.reset();
+        formats_.reset();
+        QVERIFY2(!watchdog_.fired(), qPrintable(watchdog_.what()));
+        watchdog_.reset();
+    }
+
+    void startUp_data()
+    {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("current") << Edition::Current << 816
+                                 << QStringLiteral("К А Л Ь К У Л Я Т О Р    П Е Н И    (версия от 19.08.2021)");
+        QTest::newRow("2014") << Edition::Y2014 << 792
+                              << QStringLiteral("К А Л Ь К У Л Я Т О Р    П Е Н И    (версия от 10.02.2014)");
+    }
+    void startUp()
+    {
+        QFETCH(Edition, edition);
+        QFETCH(int, width);
+        QFETCH(QString, title);
+        ProgramFolder folder;
+        MessageRecorder messages;
+        TMainForm& w = Start(edition, folder.program());
+
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(w.size(), QSize(width, 517));
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(QApplication::focusWidget(), w.DateEdit1);
+        QCOMPARE(w.DateEdit1->text(), QStringLiteral("  .  .    "));
+        QCOMPARE(w.LabeledEdit2->text(), QString());
+        QCOMPARE(w.DateEdit2->text(), Today());
+        QVERIFY(w.Label6->text().isEmpty());
+        QVERIFY(w.Label7->text().isEmpty());
+        QVERIFY(!w.Button5->isEnabled());
+        QVERIFY(w.Button2->isEnabled() && w.Button3->isEnabled());
+        QVERIFY(w.Dbf1());
+        QCOMPARE(w.LabeledEdit2->maxLength(), 20);
+        QCOMPARE(w.DateEdit1->toolTip(), QStringLiteral("Дата возникновения налогового обязательства ( dd.mm.yyyy)"));
+        QCOMPARE(w.Button4->toolTip(), QStringLiteral("Добавить новый уплаченный платеж в список (кнопка <<Insert>>)"));
+        QCOMPARE(w.Button5->toolTip(), QStringLiteral("Удалить уплаченный платеж из списка"));
+
+        for (const char* name : {"Panel1", "Panel2", "Bevel1", "Label1", "Label2", "Label3", "Label4", "Label5",
+                                 "Label6", "Label7", "Label8", "DateEdit1", "LabeledEdit2", "DateEdit2",
+                                 "ListViewSUM", "ListViewTOLV", "Button1", "Button2", "Button3", "Button4", "Button5",
+                                 "Button6"})
+            QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        const bool current = edition == Edition::Current;
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label9")) != nullptr, current);
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label10")) != nullptr, current);
+
+        QStringList sumColumns{QStringLiteral("Дата уплаты"), QStringLiteral("Сумма ")};
+        QStringList resultColumns{QStringLiteral("Начало периода"), QStringLiteral("Оконч. периода"),
+                                  QStringLiteral("Кол-во дней"),    QStringLiteral("Ставка рефин."),
+                                  QStringLiteral("Сумма налог. обяз-ва"), QStringLiteral("Пени")};
+        if (current) {
+            sumColumns << QStringLiteral("Валюта");
+            resultColumns << QStringLiteral("Валюта");
+        }
+        QCOMPARE(HeaderTexts(w.ListViewSUM), sumColumns);
+        QCOMPARE(HeaderTexts(w.ListViewTOLV), resultColumns);
+        QCOMPARE(w.ListViewTOLV->columnWidth(5), current ? 125 : 150);
+        QCOMPARE(w.ListViewSUM->width(), current ? 312 : 257);
+        QCOMPARE(w.Button4->x(), current ? 686 : 645);
+        QCOMPARE(w.Button1->x(), current ? 623 : 591);
+        QCOMPARE(w.Label7->width(), current ? 109 : 141);
+
+        // Tab order; the disabled "Удалить" is skipped.
+        const QList<QWidget*> order{w.LabeledEdit2, w.DateEdit2,  w.Button4, w.ListViewSUM, w.ListViewTOLV,
+                                    w.Button3,      w.Button2,    w.Button1, w.Button6,     w.DateEdit1};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void tableFailure_data()
+    {
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("missing") << true;
+        QTest::newRow("held by another copy") << false;
+    }
+    void tableFailure()
+    {
+        QFETCH(bool, missing);
+        ProgramFolder folder(!missing);
+        std::unique_ptr<tolv::RateTable> held;
+        if (!missing)
+            held = tolv::RateTable::Open(folder.dir.path());
+        std::string failure;
+        try {
+            tolv::RateTable::Open(folder.dir.path());
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        QVERIFY(!failure.empty());
+
+        MessageRecorder messages;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        QCOMPARE(messages.texts, QStringList{QString::fromStdString(tolv::kTableOpenMessage + failure)});
+        QVERIFY(!w.Button2->isEnabled());
+        QVERIFY(!w.Button3->isEnabled());
+        QVERIFY(w.Button1->isEnabled() && w.Button4->isEnabled() && w.Button6->isEnabled());
+        QCOMPARE(w.DateEdit2->text(), Today());
+
+        // Payments still work, and the message does not come back.
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("10"));
+        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        w.Button5->click();
+        QCOMPARE(w.ListViewSUM->rowCount(), 0);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(!w.Button3->isEnabled());
+    }
+
+    void activationRunsOnce()
+    {
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("10"));
+        AddPayment(w, QStringLiteral("06.03.2013"), QStringLiteral("20"));
+        w.DateEdit2->setText(QStringLiteral("01.01.2000"));
+        w.Label7->setText(QStringLiteral("7.00"));
+
+        // Every kind of modal window, each closed again.
+        OnNextModal cancelPayment([](QWidget* dialog) { tolv::testing::CloseModal(dialog); });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        {
+            MessageRecorder messages;
+            w.ListViewSUM->clearSelection();
+            w.Button5->click();
+            QCOMPARE(messages.texts, QStringList{kChoosePayment});
+        }
+        for (QPushButton* opener : {w.Button2, w.Button6}) {
+            OnNextModal closeWindow([](QWidget* window) { tolv::testing::CloseModal(window); });
+            opener->click();
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+        OnNextModal closeCalendar([](QWidget* calendar) { tolv::testing::CloseModal(calendar); });
+        w.DateEdit1->calendarButton()->click();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::qWait(20);
+
+        QCOMPARE(w.DateEdit2->text(), QStringLiteral("01.01.2000"));
+        QCOMPARE(w.Label6->text(), QStringLiteral("30.00"));
+        QCOMPARE(w.Label7->text(), QStringLiteral("7.00"));
+        QCOMPARE(w.TotalPaid(), 30.0);
+        QVERIFY(w.Button5->isEnabled());
+    }
+
+    void addPayment()
+    {
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("1234.5"));
+        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(RowTexts(w.ListViewSUM, 0),
+                 (QStringList{QStringLiteral("   05.03.2013"), QStringLiteral("1234.50"), QStringLiteral("933\\BYN")}));
+        QCOMPARE(w.Label6->text(), QStringLiteral("1234.50"));
+        QVERIFY(w.Button5->isEnabled());
+        QCOMPARE(SelectedRow(w.ListViewSUM), 0);
+        QCOMPARE(QApplication::focusWidget(), w.ListViewSUM);
+
+        // Blanks around the typed amount are dropped before it is listed.
+        AddPayment(w, QStringLiteral("06.03.2013"), QStringLiteral("  0.5 "));
+        QCOMPARE(RowTexts(w.ListViewSUM, 1).at(1), QStringLiteral("0.50"));
+        QCOMPARE(w.Label6->text(), QStringLiteral("1235.00"));
+        QCOMPARE(SelectedRow(w.ListViewSUM), 1);
+    }
+
+    void insertOpensDialog_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Insert in the first date") << int(Qt::NoModifier) << "DateEdit1";
+        QTest::newRow("Shift+Insert in the amount") << int(Qt::ShiftModifier) << "LabeledEdit2";
+        QTest::newRow("Ctrl+Insert in the calculation date") << int(Qt::ControlModifier) << "DateEdit2";
+        QTest::newRow("Insert on a button") << int(Qt::NoModifier) << "Button3";
+        QTest::newRow("Insert in the result table") << int(Qt::NoModifier) << "ListViewTOLV";
+    }
+    void insertOpensDialog()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("10"));
+        QWidget* target = w.findChild<QWidget*>(focus);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+
+        int opened = 0;
+        OnNextModal escapeDialog([&](QWidget* dialog) {
+            if (qobject_cast<TFormSUM*>(dialog))
+                ++opened;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QTest::keyClick(target, Qt::Key_Insert, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(opened, 1);
+        QVERIFY(w.isVisible());  // Esc in the dialog stays in the dialog
+        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(w.Label6->text(), QStringLiteral("10.00"));
+        QCOMPARE(w.TotalPaid(), 10.0);
+    }
+
+    void runningTotal_data()
+    {
+        // Steps: "+<amount>" adds; "-<row>" deletes that row; "-" deletes with no row selected.
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("label6");  // after each step
+        QTest::addColumn<QStringList>("listed");  // the amounts listed at the end
+        QTest::newRow("half kopecks") << Edition::Current
+                                      << QStringList{"+0.005", "+0.005", "-0", "-", "+0.01"}
+                                      << QStringList{"0.01", "0.01", "", "-0.01", "0.00"} << QStringList{"0.01"};
+        QTest::newRow("inexact sum stays 0.00") << Edition::Current << QStringList{"+0.10", "+0.20", "-0", "-"}
+                                                << QStringList{"0.10", "0.30", "0.20", "0.00"} << QStringList{};
+        QTest::newRow("exact sum empties") << Edition::Current << QStringList{"+1.25", "+2.5", "-1", "-"}
+                                           << QStringList{"1.25", "3.75", "1.25", ""} << QStringList{};
+        QTest::newRow("2014 whole units") << Edition::Y2014 << QStringList{"+0.4", "+0.4", "-1", "-"}
+                                          << QStringList{"0", "1", "1", "1"} << QStringList{};
+        QTest::newRow("2014 listed as typed, rounded") << Edition::Y2014 << QStringList{"+2.5", "+1234.49"}
+                                                       << QStringList{"3", "1237"} << QStringList{"3", "1234"};
+    }
+    void runningTotal()
+    {
+        QFETCH(Edition, edition);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, label6);
+        QFETCH(QStringList, listed);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString step = steps[i];
+            if (step.startsWith('+')) {
+                AddPayment(w, QStringLiteral("05.03.2013"), step.mid(1));
+            } else if (step == QStringLiteral("-")) {
+                w.ListViewSUM->clearSelection();
+                w.Button5->click();
+            } else {
+                w.ListViewSUM->selectRow(step.mid(1).toInt());
+                w.Button5->click();
+            }
+            QVERIFY2(w.Label6->text() == label6[i], qPrintable(step + " -> " + w.Label6->text()));
+        }
+        QStringList amounts;
+        for (int row = 0; row < w.ListViewSUM->rowCount(); ++row)
+            amounts << w.ListViewSUM->item(row, 1)->text();
+        QCOMPARE(amounts, listed);
+        QCOMPARE(w.ListViewSUM->columnCount(), edition == Edition::Current ? 3 : 2);
+        QCOMPARE(w.Button5->isEnabled(), !listed.isEmpty());
+    }
+
+    void deletionSelection()
+    {
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        for (const char* amount : {"1", "2", "3", "4"})
+            AddPayment(w, QStringLiteral("05.03.2013"), QString::fromLatin1(amount));
+
+        // A middle row: the row that moves into its place is selected.
+        w.ListViewSUM->selectRow(1);
+        w.Button5->click();
+        QCOMPARE(w.ListViewSUM->rowCount(), 3);
+        QCOMPARE(SelectedRow(w.ListViewSUM), 1);
+        QCOMPARE(w.ListViewSUM->item(1, 1)->text(), QStringLiteral("3.00"));
+        QCOMPARE(QApplication::focusWidget(), w.ListViewSUM);
+
+        // The last row: the new last row is selected.
+        w.ListViewSUM->selectRow(2);
+        w.Button5->click();
+        QCOMPARE(SelectedRow(w.ListViewSUM), 1);
+        QCOMPARE(w.Label6->text(), QStringLiteral("4.00"));
+
+        // Two rows, none selected: the message, nothing deleted.
+        w.ListViewSUM->clearSelection();
+        {
+            MessageRecorder messages;
+            w.Button5->click();
+            QCOMPARE(messages.texts, QStringList{kChoosePayment});
+        }
+        QCOMPARE(w.ListViewSUM->rowCount(), 2);
+        QCOMPARE(w.Label6->text(), QStringLiteral("4.00"));
+
+        // One row, none selected: it goes; the focus moves to "Добавить".
+        w.ListViewSUM->selectRow(0);
+        w.Button5->click();
+        w.ListViewSUM->clearSelection();
+        w.Button5->click();
+        QCOMPARE(w.ListViewSUM->rowCount(), 0);
+        QVERIFY(w.Label6->text().isEmpty());
+        QVERIFY(!w.Button5->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), w.Button4);
+
+        // An empty list (the button is disabled then; the handler itself still refuses).
+        MessageRecorder messages;
+        w.Button5Click();
+        QCOMPARE(messages.texts, QStringList{kChoosePayment});
+    }
+
+    void keys()
+    {
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        QTest::keyClick(w.DateEdit1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.LabeledEdit2);
+        QTest::keyClicks(w.LabeledEdit2, QStringLiteral("1000,5"));
+        QCOMPARE(w.LabeledEdit2->text(), QStringLiteral("1000.5"));
+        QTest::keyClicks(w.LabeledEdit2, QStringLiteral("123456789012345678"));
+        QCOMPARE(w.LabeledEdit2->text().size(), 20);
+        QTest::keyClick(w.LabeledEdit2, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), w.DateEdit2);
+        QTest::keyClick(w.DateEdit2, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.DateEdit2);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // Enter on a focused button presses it.
+        w.Button4->setFocus();
+        OnNextModal cancelPayment([](QWidget* dialog) { tolv::testing::CloseModal(dialog); });
+        QTest::keyClick(w.Button4, Qt::Key_Return);
+        QVERIFY(cancelPayment.done());
+        QTRY_VERIFY(w.isActiveWindow());
+
+        // Esc presses "Выход" from any control and ends the program.
+        w.LabeledEdit2->setFocus();
+        QTest::keyClick(w.LabeledEdit2, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+    }
+
+    void calculation_data()
+    {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QString>("total");
+        const QString byn = QStringLiteral("933\\BYN");
+        QTest::newRow("current") << Edition::Current
+                                 << QList<QStringList>{
+                                        {"    01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67", byn},
+                                        {"    11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00", byn},
+                                        {"    15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65", byn}}
+                                 << "41.32";
+        QTest::newRow("2014") << Edition::Y2014
+                              << QList<QStringList>{{"    01.02.2013", "10.03.2013", "38", "30.00", "1000", "32"},
+                                                    {"    11.03.2013", "14.03.2013", "4", "30.00", "600", "2"},
+                                                    {"    15.03.2013", "31.03.2013", "17", "27.00", "600", "8"}}
+                              << "42";
+    }
+    void calculation()
+    {
+        QFETCH(Edition, edition);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, total);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+
+        w.DateEdit1->setCursorPosition(0);
+        QTest::keyClicks(w.DateEdit1, QStringLiteral("01022013"));
+        QTest::keyClick(w.DateEdit1, Qt::Key_Return);
+        QTest::keyClicks(w.LabeledEdit2, QStringLiteral("1000"));
+        QTest::keyClick(w.LabeledEdit2, Qt::Key_Return);
+        w.DateEdit2->selectAll();
+        QTest::keyClicks(w.DateEdit2, QStringLiteral("31032013"));
+        QCOMPARE(w.DateEdit2->text(), QStringLiteral("31.03.2013"));
+        AddPayment(w, QStringLiteral("10.03.2013"), QStringLiteral("400"));
+
+        MessageRecorder messages;
+        w.Button3->setFocus();
+        QTest::keyClick(w.Button3, Qt::Key_Return);
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        for (int row = 0; row < rows.size(); ++row)
+            QCOMPARE(RowTexts(w.ListViewTOLV, row), rows[row]);
+        QCOMPARE(w.Label7->text(), total);
+
+        // Payments changed afterwards leave the result alone until the next run.
+        w.ListViewSUM->selectRow(0);
+        w.Button5->click();
+        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        QCOMPARE(w.Label7->text(), total);
+
+        // A failing input: its message, and the previous result stays.
+        w.DateEdit1->setText(QString());
+        w.Button3->click();
+        QCOMPARE(messages.texts,
+                 QStringList{QStringLiteral("ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата "
+                                            "возникновения налогового обязательства!")});
+        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        QCOMPARE(RowTexts(w.ListViewTOLV, 0), rows[0]);
+        QCOMPARE(w.Label7->text(), total);
+
+        // Without the payment the whole obligation runs to the end.
+        w.DateEdit1->setText(QStringLiteral("01.02.2013"));
+        w.Button3->click();
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(w.ListViewTOLV->rowCount(), 2);
+        QCOMPARE(RowTexts(w.ListViewTOLV, 1).at(4), edition == Edition::Current ? QStringLiteral("1000.00")
+                                                                                 : QStringLiteral("1000"));
+    }
+
+private:
+    TMainForm& Start(Edition edition, const QString& program)
+    {
+        window_ = std::make_unique<TMainForm>(edition, program);
+        window_->show();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(window_.get())); }();
+        [&] { QTRY_VERIFY(window_->Activated() && !QApplication::activeModalWidget()); }();
+        [&] { QTRY_VERIFY(window_->isActiveWindow()); }();
+        return *window_;
+    }
+
+    // Opens the payment dialog with Insert in the focused control and saves a payment.
+    void AddPayment(TMainForm& w, const QString& date, const QString& amount)
+    {
+        bool saved = false;
+        OnNextModal savePayment([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TFormSUM*>(modal);
+            QVERIFY(dialog);
+            dialog->DateEdit1->setText(date);
+            dialog->Edit1->setText(amount);
+            dialog->Button2->click();
+            saved = dialog->result() == 1;
+        });
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->window() == &w);
+        QTest::keyClick(focus, Qt::Key_Insert);
+        QVERIFY2(savePayment.done(), "Insert opened no dialog");
+        QVERIFY2(saved, qPrintable(date + " " + amount));
+        QTRY_VERIFY(w.isActiveWindow());
+    }
+
+    tolv::testing::ModalWatchdog watchdog_;
+    std::optional<tolv::ScopedFormats> formats_;
+    std::unique_ptr<TMainForm> window_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,290 @@
+// The payment entry dialog driven as the user drives it: its save check with the messages
+// and the focus moves, the amount field's filter and limit, Enter, Esc and the close box.
+#include <optional>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "calculator/date_edit.h"
+#include "calculator/payment_dialog.h"
+#include "core/formats.h"
+#include "core/payment_check.h"
+#include "gui_test_support.h"
+#include "modal_watchdog.h"
+
+using tolv::Edition;
+using tolv::TFormSUM;
+using tolv::testing::MessageRecorder;
+
+namespace {
+
+const QString kDateMessage = QString::fromUtf8(tolv::kPaymentDateMessage);
+const QString kAmountMessage = QString::fromUtf8(tolv::kPaymentAmountMessage);
+
+enum class Expect { Saved, DateRefused, AmountRefused };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Expect)
+
+class PaymentDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { formats_.emplace(); }
+    void cleanup()
+    {
+        formats_.reset();
+        QVERIFY2(!watchdog_.fired(), qPrintable(watchdog_.what()));
+        watchdog_.reset();
+    }
+
+    void windowAsDeclared_data()
+    {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QString>("amountCaption");
+        QTest::addColumn<int>("amountCaptionWidth");
+        QTest::newRow("current") << Edition::Current << QStringLiteral("Сумма платежа ( 933\\BYN ):") << 143;
+        QTest::newRow("2014") << Edition::Y2014 << QStringLiteral("Сумма платежа ( в бел. рублях ):") << 165;
+    }
+    void windowAsDeclared()
+    {
+        QFETCH(Edition, edition);
+        QFETCH(QString, amountCaption);
+        QFETCH(int, amountCaptionWidth);
+        TFormSUM dialog(edition);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("В в е д и т е  информацию об уплаченном платеже"));
+        QCOMPARE(dialog.size(), QSize(458, 178));
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("Дата уплаты:"));
+        QCOMPARE(dialog.Label2->text(), amountCaption);
+        QCOMPARE(dialog.Label2->width(), amountCaptionWidth);
+        QCOMPARE(dialog.DateEdit1->geometry(), QRect(240, 30, 141, 21));
+        QCOMPARE(dialog.Edit1->geometry(), QRect(238, 80, 145, 20));
+        QCOMPARE(dialog.Button2->text(), QStringLiteral("Сохранить"));
+        QCOMPARE(dialog.Button1->text(), QStringLiteral("Отменить"));
+        QVERIFY(!dialog.Button1->isDefault() && !dialog.Button2->isDefault());
+        QVERIFY(!dialog.Button1->autoDefault() && !dialog.Button2->autoDefault());
+        for (const char* name : {"Panel1", "Panel2", "Label1", "DateEdit1", "Label2", "Edit1", "Button2", "Button1"})
+            QVERIFY2(dialog.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QCOMPARE(dialog.DateEdit1->text(), QStringLiteral("  .  .    "));
+        QCOMPARE(dialog.Edit1->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), dialog.DateEdit1);
+        // Tab order: date, amount, save, cancel.
+        QTest::keyClick(dialog.DateEdit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog.Edit1);
+        QTest::keyClick(dialog.Edit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog.Button2);
+        QTest::keyClick(dialog.Button2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog.Button1);
+    }
+
+    void saveCheck_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<Expect>("expect");
+        QTest::addColumn<QString>("dateAfter");
+
+        const QString empty = QStringLiteral("  .  .    ");
+        QTest::newRow("both empty") << empty << "" << Expect::DateRefused << empty;
+        QTest::newRow("date empty, amount fine") << empty << "100" << Expect::DateRefused << empty;
+        QTest::newRow("blank beside day and month") << " 5. 3.2013" << "100" << Expect::Saved << "05.03.2013";
+        QTest::newRow("day missing") << "  .03.2013" << "100" << Expect::DateRefused << "  .03.2013";
+        QTest::newRow("month missing") << "05.  .2013" << "100" << Expect::DateRefused << "05.  .2013";
+        QTest::newRow("day 0") << "00.03.2013" << "100" << Expect::DateRefused << "00.03.2013";
+        QTest::newRow("month 0") << "05.00.2013" << "100" << Expect::DateRefused << "05.00.2013";
+        QTest::newRow("month 13") << "05.13.2013" << "100" << Expect::DateRefused << "05.13.2013";
+        QTest::newRow("31 April") << "31.04.2013" << "100" << Expect::DateRefused << "31.04.2013";
+        QTest::newRow("29 Feb, common year") << "29.02.2013" << "100" << Expect::DateRefused << "29.02.2013";
+        QTest::newRow("29 Feb 1900") << "29.02.1900" << "100" << Expect::DateRefused << "29.02.1900";
+        QTest::newRow("year 0000") << "01.01.0000" << "100" << Expect::DateRefused << "01.01.0000";
+        QTest::newRow("29 Feb 2012") << "29.02.2012" << "100" << Expect::Saved << "29.02.2012";
+        QTest::newRow("29 Feb 2000") << "29.02.2000" << "100" << Expect::Saved << "29.02.2000";
+        QTest::newRow("two-digit year") << "05.03.13  " << "100" << Expect::Saved << "05.03.2013";
+        QTest::newRow("three-digit year") << "05.03.201 " << "100" << Expect::Saved << "05.03.0201";
+        QTest::newRow("day before any obligation") << "01.01.1990" << "1" << Expect::Saved << "01.01.1990";
+
+        const QString date = QStringLiteral("05.03.2013");
+        QTest::newRow("amount empty") << date << "" << Expect::AmountRefused << date;
+        QTest::newRow("amount blanks") << date << "   " << Expect::AmountRefused << date;
+        QTest::newRow("amount 0") << date << "0" << Expect::AmountRefused << date;
+        QTest::newRow("amount 0.00") << date << "0.00" << Expect::AmountRefused << date;
+        QTest::newRow("amount -0") << date << "-0" << Expect::AmountRefused << date;
+        QTest::newRow("amount 0e5") << date << "0e5" << Expect::AmountRefused << date;
+        QTest::newRow("amount negative") << date << "-5" << Expect::AmountRefused << date;
+        QTest::newRow("amount with letters") << date << "12a" << Expect::AmountRefused << date;
+        QTest::newRow("amount with inner blank") << date << "1 000" << Expect::AmountRefused << date;
+        QTest::newRow("amount two points") << date << "1.2.3" << Expect::AmountRefused << date;
+        QTest::newRow("amount beyond double") << date << "1e400" << Expect::AmountRefused << date;
+        QTest::newRow("date rewritten when amount refused") << " 5. 3.2013" << "0" << Expect::AmountRefused << date;
+        QTest::newRow("a thousandth") << date << "0.001" << Expect::Saved << date;
+        QTest::newRow("exponent form") << date << "1e3" << Expect::Saved << date;
+        QTest::newRow("blanks around") << date << "  12.5  " << Expect::Saved << date;
+        QTest::newRow("bare exponent mark") << date << "7E" << Expect::Saved << date;
+        QTest::newRow("largest double range") << date << "1e308" << Expect::Saved << date;
+    }
+    void saveCheck()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, amount);
+        QFETCH(Expect, expect);
+        QFETCH(QString, dateAfter);
+
+        TFormSUM dialog(Edition::Current);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.DateEdit1->setText(date);
+        dialog.Edit1->setText(amount);
+        QCOMPARE(dialog.DateEdit1->text(), date);
+
+        MessageRecorder messages;
+        QTest::keyClick(dialog.DateEdit1, Qt::Key_Tab);
+        QTest::keyClick(dialog.Edit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog.Button2);
+        QTest::keyClick(dialog.Button2, Qt::Key_Return);
+
+        QCOMPARE(dialog.DateEdit1->text(), dateAfter);
+        QCOMPARE(dialog.Edit1->text(), amount);  // never trimmed or reformatted
+        switch (expect) {
+        case Expect::Saved:
+            QCOMPARE(messages.texts, QStringList());
+            QCOMPARE(dialog.result(), 1);
+            QVERIFY(dialog.isHidden());
+            break;
+        case Expect::DateRefused:
+            QCOMPARE(messages.texts, QStringList{kDateMessage});
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.focusWidget(), dialog.DateEdit1);
+            break;
+        case Expect::AmountRefused:
+            QCOMPARE(messages.texts, QStringList{kAmountMessage});
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.focusWidget(), dialog.Edit1);
+            break;
+        }
+    }
+
+    void saveSetsPointInCurrentEdition()
+    {
+        tolv::ProcessFormats().DecimalSeparator = ',';
+        TFormSUM dialog(Edition::Current);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        MessageRecorder messages;
+        dialog.Button2->click();  // refused: empty date
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(tolv::ProcessFormats().DecimalSeparator, '.');
+    }
+
+    void edition2014KeepsRegionalSeparator_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("fraction refused") << "1,5" << "1.5" << false;
+        QTest::newRow("whole amount saved") << "2" << "2" << true;
+    }
+    void edition2014KeepsRegionalSeparator()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, saved);
+        tolv::ProcessFormats().DecimalSeparator = ',';
+        TFormSUM dialog(Edition::Y2014);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
+        dialog.Edit1->setFocus();
+        QTest::keyClicks(dialog.Edit1, typed);
+        QCOMPARE(dialog.Edit1->text(), shown);
+        MessageRecorder messages;
+        dialog.Button2->click();
+        QCOMPARE(messages.texts, saved ? QStringList() : QStringList{kAmountMessage});
+        QCOMPARE(dialog.result(), saved ? 1 : 0);
+        QCOMPARE(tolv::ProcessFormats().DecimalSeparator, ',');
+    }
+
+    void amountFieldFilterAndLimit()
+    {
+        TFormSUM dialog(Edition::Current);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.Edit1->setFocus();
+        QTest::keyClicks(dialog.Edit1, QStringLiteral("12,"));
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("12."));
+        QCOMPARE(dialog.Edit1->cursorPosition(), 3);
+        QTest::keyClicks(dialog.Edit1, QStringLiteral("5"));
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("12.5"));
+
+        dialog.Edit1->clear();
+        QTest::keyClicks(dialog.Edit1, QStringLiteral("123456789012345678901234"));
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("12345678901234567890"));
+
+        dialog.Edit1->clear();
+        dialog.Edit1->insert(QStringLiteral("1,2,3"));  // a paste
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("1.2.3"));
+        QCOMPARE(dialog.Edit1->cursorPosition(), 2);
+    }
+
+    void enterWalksToSaveAndPressesIt()
+    {
+        TFormSUM dialog(Edition::Current);
+        bool visibleAfterEnterInAmount = false;
+        QWidget* focusAfterDateEnter = nullptr;
+        tolv::testing::OnNextModal typeAndSave([&](QWidget*) {
+            dialog.DateEdit1->setCursorPosition(0);
+            QTest::keyClicks(dialog.DateEdit1, QStringLiteral("10032013"));
+            QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
+            focusAfterDateEnter = QApplication::focusWidget();
+            QTest::keyClicks(dialog.Edit1, QStringLiteral("400"));
+            QTest::keyClick(dialog.Edit1, Qt::Key_Enter);  // the keypad's Enter
+            visibleAfterEnterInAmount = dialog.isVisible();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(focusAfterDateEnter, dialog.Edit1);
+        QVERIFY(visibleAfterEnterInAmount);
+        QCOMPARE(dialog.DateEdit1->text(), QStringLiteral("10.03.2013"));
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("400"));
+    }
+
+    void cancelWays_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Esc in the date field") << 0;
+        QTest::newRow("Esc on the save button") << 1;
+        QTest::newRow("cancel button") << 2;
+        QTest::newRow("close box") << 3;
+    }
+    void cancelWays()
+    {
+        QFETCH(int, way);
+        TFormSUM dialog(Edition::Current);
+        MessageRecorder messages;
+        tolv::testing::OnNextModal cancel([&](QWidget*) {
+            dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
+            dialog.Edit1->setText(QStringLiteral("10"));
+            switch (way) {
+            case 0: QTest::keyClick(dialog.DateEdit1, Qt::Key_Escape); break;
+            case 1:
+                dialog.Button2->setFocus();
+                QTest::keyClick(dialog.Button2, Qt::Key_Escape);
+                break;
+            case 2: dialog.Button1->click(); break;
+            default: dialog.close(); break;
+            }
+        });
+        QCOMPARE(dialog.exec(), 2);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+private:
+    tolv::testing::ModalWatchdog watchdog_;
+    std::optional<tolv::ScopedFormats> formats_;
+};
+
+QTEST_MAIN(PaymentDialogTest)
+#include "payment_dialog_test.moc"
