@@ -50,7 +50,7 @@ double HoldAsDouble(long double value)
 // Dates of the run are whole days; any time part is dropped.
 Date ReadWholeDay(std::string_view text)
 {
-    return std::trunc(ReadDate(text));
+    return std::trunc(ReadFieldDate(text));
 }
 
 std::int32_t DaysBetween(Date from, Date to)

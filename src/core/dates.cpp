@@ -201,6 +201,12 @@ Date ReadDate(std::string_view text)
     return ReadDate(text, ProcessFormats(), CurrentYear());
 }
 
+Date ReadFieldDate(std::string_view text)
+{
+    static const FormatSettings fieldShape{'.', '.', "dd.mm.yyyy"};
+    return ReadDate(text, fieldShape, CurrentYear());
+}
+
 std::string FormatDate(Date date)
 {
     int y = 0, m = 0, d = 0;

@@ -20,6 +20,10 @@ void DecodeDate(Date date, int& year, int& month, int& day);
 Date ReadDate(std::string_view text, const FormatSettings& formats, int currentYear);
 // The same with the process-wide settings and today's year.
 Date ReadDate(std::string_view text);
+// A date as the program's date fields and payment rows hold it: the fields have the fixed shape
+// "dd.mm.yyyy" whatever the user's regional date order, so their texts are read as day, month,
+// year separated by "." (the century window around today's year still applies).
+Date ReadFieldDate(std::string_view text);
 
 // "dd.mm.yyyy", whatever the process-wide settings.
 std::string FormatDate(Date date);

@@ -16,7 +16,7 @@ PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amou
 
     PaymentCheckResult result;
     try {
-        result.rewrittenDate = FormatDate(ReadDate(dateText));
+        result.rewrittenDate = FormatDate(ReadFieldDate(dateText));
     } catch (const std::exception&) {
         result.rewrittenDate.clear();
         result.outcome = PaymentCheckOutcome::DateRejected;

@@ -550,6 +550,23 @@ TEST(Edition2014Test, ExampleAInWholeUnits)
     EXPECT_EQ(result.table.total, "42");
 }
 
+TEST(Edition2014Test, FieldDatesReadAsDayMonthYearUnderAMonthFirstRegionalOrder)
+{
+    // The date fields and payment rows always hold "dd.mm.yyyy"; a month-first regional date
+    // order in force before the first rounding must not misread or refuse them.
+    Rates rates;
+    ScopedFormats scoped(FormatSettings{'.', '/', "mm/dd/yy"});
+    for (Edition edition : {Edition::Current, Edition::Y2014}) {
+        RecordingSink sink;
+        const CalculationResult result = RunCalculation(
+            Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(), edition, sink);
+        EXPECT_TRUE(sink.messages.empty());
+        ASSERT_EQ(result.outcome, RunOutcome::Completed);
+        EXPECT_EQ(result.table.total, edition == Edition::Current ? "41.32" : "42");
+        ProcessFormats() = FormatSettings{'.', '/', "mm/dd/yy"};
+    }
+}
+
 TEST(Edition2014Test, FirstRowRateUsesTheSeparatorInForceBeforeTheFirstRounding)
 {
     Rates rates;

@@ -126,14 +126,18 @@ TEST(CheckPayment, Edition2014KeepsTheRegionalComma)
     EXPECT_EQ(ProcessFormats().DecimalSeparator, ',');
 }
 
-TEST(CheckPayment, Edition2014ReadsDatesWithTheRegionalDateSettings)
+TEST(CheckPayment, ReadsTheDateFieldShapeWhateverTheRegionalDateOrder)
 {
-    // Before any rounding the date settings are still the user's own.
+    // The date field always holds "dd.mm.yyyy"; a month-first regional order must not turn
+    // 05.03.2013 into 3 May or refuse 25.03.2013.
     ScopedFormats scoped(FormatSettings{'.', '/', "mm/dd/yyyy"});
-    const PaymentCheckResult us = CheckPayment("03/05/2013", "1", Edition::Y2014);
-    EXPECT_EQ(us.outcome, PaymentCheckOutcome::Accepted);
-    EXPECT_EQ(us.rewrittenDate, "05.03.2013");
-    EXPECT_EQ(CheckPayment("05.03.2013", "1", Edition::Y2014).outcome, PaymentCheckOutcome::DateRejected);
+    for (Edition edition : {Edition::Current, Edition::Y2014}) {
+        const PaymentCheckResult result = CheckPayment("05.03.2013", "1", edition);
+        EXPECT_EQ(result.outcome, PaymentCheckOutcome::Accepted);
+        EXPECT_EQ(result.rewrittenDate, "05.03.2013");
+        EXPECT_EQ(CheckPayment("25.03.2013", "1", edition).rewrittenDate, "25.03.2013");
+        EXPECT_EQ(CheckPayment("03/05/2013", "1", edition).outcome, PaymentCheckOutcome::DateRejected);
+    }
 }
 
 }  // namespace
