@@ -173,7 +173,11 @@ std::string FormatAmount(double value, int decimals)
     if (decimals < 0)
         decimals = 0;
     const char separator = ProcessFormats().DecimalSeparator;
-    const std::string zero = decimals > 0 ? "0" + std::string(1, separator) + std::string(decimals, '0') : "0";
+    std::string zero(1, '0');
+    if (decimals > 0) {
+        zero += separator;
+        zero.append(static_cast<std::size_t>(decimals), '0');
+    }
 
     if (std::isnan(value))
         return "NAN";
