@@ -31,6 +31,7 @@
 #include "core/rate_table.h"
 #include "reference/help_window.h"
 #include "reference/rate_reference_window.h"
+#include "widgets/enter_key.h"
 
 namespace tolv {
 
@@ -543,13 +544,13 @@ void TMainForm::Button6Click()
 
 void TMainForm::DateEdit1KeyDown(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    if (IsEnterKey(key))
         LabeledEdit2->setFocus();
 }
 
 void TMainForm::LabeledEdit2KeyDown(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    if (IsEnterKey(key))
         DateEdit2->setFocus();
 }
 

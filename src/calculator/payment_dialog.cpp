@@ -15,9 +15,10 @@
 
 #include "calculator/amount_field.h"
 #include "calculator/date_edit.h"
-#include "calculator/enter_trap.h"
 #include "core/payment_check.h"
 #include "calculator/window_messages.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/enter_key.h"
 
 namespace tolv {
 
@@ -44,8 +45,7 @@ TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_
 {
     setObjectName(QStringLiteral("FormSUM"));
     setWindowTitle(QStringLiteral("В в е д и т е  информацию об уплаченном платеже"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFrameFlags);
     setFixedSize(458, 178);
     QFont formFont(QStringLiteral("MS Sans Serif"));
     formFont.setPixelSize(11);
@@ -97,12 +97,8 @@ TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(240, 8, 75, 25);
 
-    auto* enterTrap = new EnterPressesButton(this);
-    for (QPushButton* button : {Button1, Button2}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->installEventFilter(enterTrap);
-    }
+    for (QPushButton* button : {Button1, Button2})
+        new EnterPressesButton(button);
 
     setTabOrder(DateEdit1, Edit1);
     setTabOrder(Edit1, Button2);
@@ -161,13 +157,13 @@ void TFormSUM::Button2Click()
 
 void TFormSUM::DateEdit1KeyDown(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    if (IsEnterKey(key))
         Edit1->setFocus();
 }
 
 void TFormSUM::Edit1KeyDown(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    if (IsEnterKey(key))
         Button2->setFocus();
 }
 
@@ -175,7 +171,7 @@ bool TFormSUM::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool enter = IsEnterKey(key);
         if (watched == DateEdit1) {
             DateEdit1KeyDown(key);
             return enter;

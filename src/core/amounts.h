@@ -35,6 +35,7 @@ double ParseAmount(std::string_view text);
 std::string FormatAmount(double value, int decimals);
 
 // Removes characters of code 32 and below from both ends.
+std::string_view TrimBlanksView(std::string_view text);
 std::string TrimBlanks(std::string_view text);
 
 // The comma-to-point rule of the two amount fields. `changed` is false when the field is

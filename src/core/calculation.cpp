@@ -152,6 +152,19 @@ void AddPeriod(PeriodList& periods, Date dateBeg, std::int32_t days, double rate
     }
 }
 
+// A point on `day` with that day's rate; nothing when the rate cannot be had (the sink has
+// been told why).
+std::optional<TEventRec> RatePoint(RateTable& table, Date day, MessageSink& sink)
+{
+    double rate = 0;
+    if (!Get_StavkaREF(table, day, rate, sink))
+        return std::nullopt;
+    TEventRec point;
+    point.EvDate = day;
+    point.Rate = rate;
+    return point;
+}
+
 bool ShownPenaltyOverflows(const PeriodList& periods)
 {
     return std::any_of(periods.begin(), periods.end(),
@@ -219,16 +232,13 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
             point.PaidSum = HoldAsDouble(static_cast<long double>(point.PaidSum) + amount);
             continue;
         }
-        double rate = 0;
-        if (!Get_StavkaREF(table, payDate, rate, sink))
+        std::optional<TEventRec> point = RatePoint(table, payDate, sink);
+        if (!point)
             return std::nullopt;
-        TEventRec point;
-        point.EvDate = payDate;
-        point.IsPayment = true;
-        point.PaidSum = amount;
-        point.Rate = rate;
+        point->IsPayment = true;
+        point->PaidSum = amount;
         pointOfDay.emplace(payDate, events.size());
-        events.push_back(point);
+        events.push_back(*point);
     }
     if (early)
         sink.Show(MessageKind::Warning, kEarlyPaymentsMessage);
@@ -242,24 +252,18 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
 
     // Step 6: the end point's lookup comes before the start point's.
     if (events.empty() || tl.dateCalc > events.back().EvDate) {
-        double rate = 0;
-        if (!Get_StavkaREF(table, tl.dateCalc, rate, sink))
+        std::optional<TEventRec> point = RatePoint(table, tl.dateCalc, sink);
+        if (!point)
             return std::nullopt;
-        TEventRec point;
-        point.EvDate = tl.dateCalc;
-        point.Rate = rate;
-        point.SortOrder = 0;
-        events.push_back(point);
+        point->SortOrder = 0;
+        events.push_back(*point);
     }
     if (tl.dateObl < events.front().EvDate) {
-        double rate = 0;
-        if (!Get_StavkaREF(table, tl.dateObl, rate, sink))
+        std::optional<TEventRec> point = RatePoint(table, tl.dateObl, sink);
+        if (!point)
             return std::nullopt;
-        TEventRec point;
-        point.EvDate = tl.dateObl;
-        point.Rate = rate;
-        point.SortOrder = 0;
-        events.insert(events.begin(), point);
+        point->SortOrder = 0;
+        events.insert(events.begin(), *point);
     }
 
     // Step 7: the outstanding amount stops being carried once it is exactly 0; a negative

@@ -17,6 +17,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/amounts.h"
 #include "core/formats.h"
 
 namespace tolv {
@@ -37,15 +38,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
                auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 // A dBase date text "yyyymmdd": the day count and the key, or false when it is no valid date.
@@ -382,7 +374,7 @@ std::string ReadText(DBFHandle dbf, int record, int field, const char* name)
     if (!text)
         throw TableError(std::string("Cannot read field ") + name + " of record " + std::to_string(record + 1) +
                          (g_shapelibError.empty() ? std::string() : ": " + g_shapelibError));
-    return std::string(Trim(text));
+    return std::string(TrimBlanksView(text));
 }
 
 struct Keys {

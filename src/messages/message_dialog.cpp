@@ -11,6 +11,8 @@
 
 #include "messages/message_form.h"
 #include "messages/message_texts.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/enter_key.h"
 
 namespace tolv {
 
@@ -27,11 +29,6 @@ QSize PrimaryScreenSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(0, 0);
-}
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 }  // namespace
@@ -130,12 +127,10 @@ bool TMessageForm::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress: {
-            // Enter presses the button that has the focus, whichever carries the default mark.
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (button->hasFocus() && IsEnterKey(key->key()) && !key->isAutoRepeat()) {
-                button->click();
+            // Enter presses the button that has the focus, whichever carries the default mark;
+            // a held-down Enter presses it once.
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && PressOnEnter(button, event))
                 return true;
-            }
             break;
         }
         case QEvent::FocusIn:
@@ -162,8 +157,7 @@ std::unique_ptr<TMessageForm> BuildMessageDialog(const QString& text, MessageKin
 {
     auto form = std::make_unique<TMessageForm>();
     form->setLayoutDirection(QGuiApplication::layoutDirection());
-    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    form->setWindowFlags(kDialogFrameFlags);
 
     const QFontMetrics metrics(form->font());
     const CharSize average = AverageCharSize(metrics);

@@ -9,8 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "reference/dialog_support.h"
 #include "reference/help_texts.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/enter_key.h"
 
 namespace tolv {
 
@@ -25,23 +26,13 @@ constexpr int kCancelResult = 2;
 // The usual colour of a scroll bar's track, the text box's background.
 const QColor kScrollBarColor(200, 200, 200);
 
-QFrame* MakePanel(QWidget* parent, const char* name)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    return panel;
-}
-
 }  // namespace
 
 TFormHELP::TFormHELP(Edition edition, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormHELP"));
     setWindowTitle(QStringLiteral("Как пользоваться калькулятором пени"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFrameFlags | Qt::MSWindowsFixedSizeDialogHint);
     QFont windowFont(QStringLiteral("Verdana"));
     windowFont.setPixelSize(13);
     setFont(windowFont);
@@ -81,7 +72,7 @@ TFormHELP::TFormHELP(Edition edition, QWidget* parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Выход"), Panel2);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(320, 8, 172, 25);
-    new EnterClicksButton(Button1);
+    new EnterPressesButton(Button1);
     connect(Button1, &QPushButton::clicked, this, &TFormHELP::reject);
 
     setTabOrder(RichEdit1, Button1);

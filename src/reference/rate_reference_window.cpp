@@ -9,8 +9,9 @@
 #include <QWheelEvent>
 
 #include "core/rate_table.h"
-#include "reference/dialog_support.h"
 #include "reference/tdbgridnew.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/enter_key.h"
 
 namespace tolv {
 
@@ -26,23 +27,13 @@ constexpr int kCancelResult = 2;
 const QColor kInactiveCaption(191, 205, 219);
 const QColor kNavy(0, 0, 128);
 
-QFrame* MakePanel(QWidget* parent, const char* name)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    return panel;
-}
-
 }  // namespace
 
 TFormSTAVKA::TFormSTAVKA(RateTable& table, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormSTAVKA"));
     setWindowTitle(QString());
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFrameFlags | Qt::MSWindowsFixedSizeDialogHint);
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setPixelSize(11);
     setFont(windowFont);
@@ -79,7 +70,7 @@ TFormSTAVKA::TFormSTAVKA(RateTable& table, QWidget* parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Выход"), Panel2);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(128, 8, 75, 25);
-    new EnterClicksButton(Button1);
+    new EnterPressesButton(Button1);
     connect(Button1, &QPushButton::clicked, this, &TFormSTAVKA::reject);
 
     setTabOrder(dbGridnew1, Button1);

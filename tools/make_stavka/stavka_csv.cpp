@@ -11,20 +11,13 @@
 #include <optional>
 #include <string_view>
 
+#include "core/amounts.h"
+
 namespace tolv::stavka {
 
 namespace {
 
 using namespace std::chrono;
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 [[noreturn]] void Fail(int line, const std::string& what)
 {
@@ -77,18 +70,18 @@ RateHistory ParseRateHistory(std::istream& in)
     int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
-        std::string_view line = Trim(raw);
+        std::string_view line = TrimBlanksView(raw);
         if (lineNo == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")  // a byte order mark from an editor
-            line = Trim(line.substr(3));
+            line = TrimBlanksView(line.substr(3));
         if (line.empty())
             continue;
         if (line.front() == '#') {
-            std::string_view comment = Trim(line.substr(1));
+            std::string_view comment = TrimBlanksView(line.substr(1));
             constexpr std::string_view kKey = "verified_through:";
             if (comment.substr(0, kKey.size()) == kKey) {
                 if (verified)
                     Fail(lineNo, "a second verified_through line");
-                verified = ParseIsoDate(Trim(comment.substr(kKey.size())));
+                verified = ParseIsoDate(TrimBlanksView(comment.substr(kKey.size())));
                 if (!verified)
                     Fail(lineNo, "verified_through is not a date YYYY-MM-DD");
             }
@@ -104,9 +97,9 @@ RateHistory ParseRateHistory(std::istream& in)
         if (comma1 == std::string_view::npos)
             Fail(lineNo, "a row needs d_on and rate");
         const std::size_t comma2 = line.find(',', comma1 + 1);
-        const std::string_view dOnText = Trim(line.substr(0, comma1));
-        const std::string_view rateText =
-            Trim(line.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1));
+        const std::string_view dOnText = TrimBlanksView(line.substr(0, comma1));
+        const std::size_t rateLength = comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1;
+        const std::string_view rateText = TrimBlanksView(line.substr(comma1 + 1, rateLength));
         const std::optional<year_month_day> dOn = ParseIsoDate(dOnText);
         if (!dOn)
             Fail(lineNo, "d_on \"" + std::string(dOnText) + "\" is not a date YYYY-MM-DD");
