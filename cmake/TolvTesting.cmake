@@ -13,6 +13,7 @@ function(tolv_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
+      NO_PRETTY_VALUES
       PROPERTIES LABELS core ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   elseif(T_LABEL STREQUAL "gui")
     target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets)
