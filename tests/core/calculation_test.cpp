@@ -383,6 +383,73 @@ TEST(TimelineTest, TwoRateChangesOfOneDayMakeOnePoint)
     EXPECT_EQ(tl->events[2].Rate, 27);
 }
 
+// Points and messages of the timeline where the rows or the rate changes fall on awkward days.
+struct TimelineCase {
+    const char* name;
+    std::vector<FixtureRecord> records;
+    CalculationInput input;
+    std::vector<ExpectedPoint> points;
+    Messages messages;
+};
+
+class TimelineEdgeTest : public ::testing::TestWithParam<TimelineCase> {};
+
+TEST_P(TimelineEdgeTest, PointsAndMessages)
+{
+    const TimelineCase& c = GetParam();
+    Rates rates(c.records);
+    RecordingSink sink;
+    const auto tl = BuildTimeline(c.input, rates.table(), sink);
+    ASSERT_TRUE(tl);
+    ExpectPoints(tl->events, c.points);
+    EXPECT_EQ(sink.messages, c.messages);
+}
+
+std::vector<FixtureRecord> ExampleRatesWith(FixtureRecord extra)
+{
+    std::vector<FixtureRecord> records = ExampleRates();
+    records.push_back(std::move(extra));
+    return records;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimelineEdgeTest,
+    ::testing::Values(
+        // Every row dropped: only the start and end points (and the rate change between them).
+        TimelineCase{"AllRowsDropped",
+                     ExampleRates(),
+                     Input("01.03.2013", "31.03.2013", "1000", {Pay("28.02.2013", "10.00"), Pay("01.04.2013", "10.00")}),
+                     {{"01.03.2013", false, false, 0, 30, 1000},
+                      {"15.03.2013", false, true, 0, 27, 1000},
+                      {"31.03.2013", false, false, 0, 27, 1000}},
+                     {{MessageKind::Warning, kMsg9}}},
+        // Two changes starting on a payment day: the first marks the payment point, the second
+        // finds it and neither adds a point nor changes its rate. The second record is never in
+        // force (it ends before it starts), so the day's rate is unambiguous.
+        TimelineCase{"TwoRateChangesOnAPaymentDayMarkItOnce",
+                     ExampleRatesWith({"20130315", "20130314", "28.00"}),
+                     Input("01.03.2013", "31.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                     {{"01.03.2013", false, false, 0, 30, 1000},
+                      {"15.03.2013", true, true, 400, 27, 1000},
+                      {"31.03.2013", false, false, 0, 27, 600}},
+                     {}},
+        // The window starts at a payment made on the first day of a rate: that change is not a
+        // cut, and the changes before the window are not either.
+        TimelineCase{"WindowFromAPaymentOnTheDayARateStarts",
+                     ExampleRates(),
+                     Input("15.11.2011", "29.02.2012", "2000", {Pay("15.12.2011", "500.00")}),
+                     {{"15.11.2011", false, false, 0, 12, 2000},
+                      {"15.12.2011", true, false, 500, 14, 2000},
+                      {"15.02.2012", false, true, 0, 16, 1500},
+                      {"29.02.2012", false, false, 0, 16, 1500}},
+                     {}},
+        TimelineCase{"OnePaymentPointWhenDatesAreEqual",
+                     ExampleRates(),
+                     Input("15.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                     {{"15.03.2013", true, false, 400, 27, 1000}},
+                     {}}),
+    [](const ::testing::TestParamInfo<TimelineCase>& info) { return std::string(info.param.name); });
+
 TEST(TimelineTest, RowsAreNeverChangedAndAmountsEnterAsListed)
 {
     Rates rates;
@@ -522,6 +589,34 @@ INSTANTIATE_TEST_SUITE_P(
                 Input("01.03.2013", "10.03.2013", "0.01"),
                 {CurrentRow("01.03.2013", "10.03.2013", "10", "30.00", "0.01", "0.00")},
                 ""},
+        RunCase{"NewRateOnDateCalcTheDayAfterAPayment",
+                Input("01.03.2013", "15.03.2013", "1000", {Pay("14.03.2013", "400.00")}),
+                {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
+                 CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "600.00", "0.45")},
+                "12.12"},
+        RunCase{"PaymentOnDateCalcOnFirstDayOfNewRate",
+                Input("01.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
+                 CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
+                "12.42"},
+        RunCase{"PaymentOnTheOnlyDay",
+                Input("15.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                {CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
+                "0.75"},
+        // Before 2012 a period ending on a payment day takes that day's rate, even where an
+        // older rate was in force at its start.
+        RunCase{"WindowFromAPaymentOnTheDayARateStarts",
+                Input("15.11.2011", "29.02.2012", "2000", {Pay("15.12.2011", "500.00")}),
+                {CurrentRow("15.11.2011", "15.12.2011", "31", "14.00", "2000.00", "24.11"),
+                 CurrentRow("16.12.2011", "14.02.2012", "61", "14.00", "1500.00", "35.58"),
+                 CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
+                "69.69"},
+        RunCase{"RateChangeBeforeTheWindowDoesNotCut",
+                Input("15.11.2011", "29.02.2012", "2000", {Pay("20.12.2011", "500.00")}),
+                {CurrentRow("15.11.2011", "20.12.2011", "36", "14.00", "2000.00", "28.00"),
+                 CurrentRow("21.12.2011", "14.02.2012", "56", "14.00", "1500.00", "32.67"),
+                 CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
+                "70.67"},
         RunCase{"RowsOutsideTheSpanOfDatesAreDroppedSilentlyAfterDateCalc",
                 Input("01.02.2013", "31.03.2013", "1000", {Pay("01.04.2013", "900.00"), Pay("10.03.2013", "400.00")}),
                 {CurrentRow("01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67"),
@@ -588,6 +683,19 @@ TEST(Edition2014Test, FirstRowRateUsesTheSeparatorInForceBeforeTheFirstRounding)
         Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(), Edition::Y2014, sink);
     ASSERT_EQ(again.table.rows.size(), 3u);
     EXPECT_EQ(again.table.rows[0][3], "30.00");
+}
+
+TEST(ResultTableTest, IsEmptiedEvenWhenNoPeriodIsShown)
+{
+    ScopedFormats scoped{FormatSettings{}};
+    const PeriodList periods{{D("01.03.2013"), D("05.03.2013"), 5, 30, 0, 0},
+                             {D("06.03.2013"), D("10.03.2013"), 5, 30, -200, -0.83}};
+    for (Edition edition : {Edition::Current, Edition::Y2014}) {
+        ResultTable table{{{"    01.01.2013", "31.01.2013"}}, "12.34"};
+        FillResultTable(periods, edition, table);
+        EXPECT_TRUE(table.rows.empty());
+        EXPECT_EQ(table.total, "");
+    }
 }
 
 TEST(Edition2014Test, ShownPenaltyAndTotalMayDifferByOne)
