@@ -55,14 +55,10 @@ TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_
     setPalette(palette);
     setAutoFillBackground(true);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::Panel);
+    Panel1 = MakePanel(this, "Panel1");
     Panel1->setGeometry(0, 0, 458, 137);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameShape(QFrame::Panel);
+    Panel2 = MakePanel(this, "Panel2");
     Panel2->setGeometry(0, 137, 458, 41);
 
     Label1 = new QLabel(QStringLiteral("Дата уплаты:"), Panel1);

@@ -5,10 +5,13 @@
 #include <string>
 
 #include <QDate>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +24,7 @@
 #include "dbf_fixture.h"
 #include "gui_test_support.h"
 #include "modal_watchdog.h"
+#include "reference/tdbgridnew.h"
 
 using tolv::Edition;
 using tolv::TFormSUM;
@@ -47,6 +51,34 @@ QStringList HeaderTexts(const QTableWidget* view)
     for (int column = 0; column < view->columnCount(); ++column)
         texts << view->horizontalHeaderItem(column)->text();
     return texts;
+}
+
+// Each column as "width align" (L, C or R), the cells taking the column's alignment.
+QStringList ColumnLayout(const QTableWidget* view)
+{
+    QStringList out;
+    for (int column = 0; column < view->columnCount(); ++column) {
+        const auto align =
+            Qt::Alignment(view->horizontalHeaderItem(column)->textAlignment()) & Qt::AlignHorizontal_Mask;
+        const char* mark = align == Qt::AlignLeft      ? "L"
+                           : align == Qt::AlignHCenter ? "C"
+                           : align == Qt::AlignRight   ? "R"
+                                                       : "?";
+        out << QStringLiteral("%1 %2").arg(view->columnWidth(column)).arg(QLatin1String(mark));
+    }
+    return out;
+}
+
+// Family, pixel size, bold and underline of a control's font, and its text colour.
+QString FontOf(const QWidget* widget, QPalette::ColorRole textRole)
+{
+    const QFont f = widget->font();
+    return QStringLiteral("%1 %2%3%4 %5")
+        .arg(f.family())
+        .arg(f.pixelSize())
+        .arg(f.bold() ? QStringLiteral(" bold") : QString())
+        .arg(f.underline() ? QStringLiteral(" underlined") : QString())
+        .arg(widget->palette().color(textRole).name());
 }
 
 int SelectedRow(const QTableWidget* view)
@@ -145,6 +177,43 @@ private Q_SLOTS:
         QCOMPARE(HeaderTexts(w.ListViewSUM), sumColumns);
         QCOMPARE(HeaderTexts(w.ListViewTOLV), resultColumns);
         QCOMPARE(w.ListViewTOLV->columnWidth(5), current ? 125 : 150);
+        QStringList sumLayout{"90 L", "140 R"};
+        QStringList resultLayout{"110 L", "110 C", "90 C", "100 C", "150 R", current ? "125 R" : "150 R"};
+        if (current) {
+            sumLayout << "62 L";
+            resultLayout << "62 L";
+        }
+        QCOMPARE(ColumnLayout(w.ListViewSUM), sumLayout);
+        QCOMPARE(ColumnLayout(w.ListViewTOLV), resultLayout);
+        if (current) {
+            QCOMPARE(w.Label9->text(), QStringLiteral("933\\BYN"));
+            QCOMPARE(w.Label10->text(), QStringLiteral("933\\BYN"));
+        }
+        QCOMPARE(w.Label6->width(), 145);
+        QCOMPARE(w.Label6->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(w.Label7->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+        // Fonts that carry meaning: navy bold inputs, lists and totals; the underlined heading.
+        const QString field = QStringLiteral("Verdana 12 bold #000080");
+        const QString list = QStringLiteral("Arial 12 bold #000080");
+        QCOMPARE(FontOf(w.DateEdit1, QPalette::Text), field);
+        QCOMPARE(FontOf(w.LabeledEdit2, QPalette::Text), field);
+        QCOMPARE(FontOf(w.DateEdit2, QPalette::Text), field);
+        QCOMPARE(FontOf(w.ListViewSUM, QPalette::Text), list);
+        QCOMPARE(FontOf(w.ListViewTOLV, QPalette::Text), list);
+        QCOMPARE(FontOf(w.Label6, QPalette::WindowText), list);
+        QCOMPARE(FontOf(w.Label7, QPalette::WindowText), list);
+        QVERIFY(
+            FontOf(w.Label5, QPalette::WindowText).startsWith(QStringLiteral("Verdana 13 bold underlined")));
+        QCOMPARE(w.Label4->font().family(), QStringLiteral("Verdana"));
+        QCOMPARE(w.Label4->font().pixelSize(), 11);
+
+        // A fixed frame without minimise or maximise box, centred on the screen.
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        const QRect screen = w.screen()->availableGeometry();
+        if (screen.width() >= w.frameGeometry().width() && screen.height() >= w.frameGeometry().height())
+            QCOMPARE(w.frameGeometry().center(), screen.center());
         QCOMPARE(w.ListViewSUM->width(), current ? 312 : 257);
         QCOMPARE(w.Button4->x(), current ? 686 : 645);
         QCOMPARE(w.Button1->x(), current ? 623 : 591);
@@ -157,6 +226,13 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
+        // Shift+Tab walks the same order backwards.
+        for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), *it);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w.DateEdit1);
     }
 
     void tableFailure_data()
@@ -241,6 +317,7 @@ private Q_SLOTS:
         QCOMPARE(RowTexts(w.ListViewSUM, 0),
                  (QStringList{QStringLiteral("   05.03.2013"), QStringLiteral("1234.50"), QStringLiteral("933\\BYN")}));
         QCOMPARE(w.Label6->text(), QStringLiteral("1234.50"));
+        QCOMPARE(w.ListViewSUM->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
         QVERIFY(w.Button5->isEnabled());
         QCOMPARE(SelectedRow(w.ListViewSUM), 0);
         QCOMPARE(QApplication::focusWidget(), w.ListViewSUM);
@@ -405,10 +482,90 @@ private Q_SLOTS:
         QVERIFY(cancelPayment.done());
         QTRY_VERIFY(w.isActiveWindow());
 
+        // The key handlers look at the key alone, whatever modifiers are held.
+        w.DateEdit1->setFocus();
+        QTest::keyClick(w.DateEdit1, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w.LabeledEdit2);
+        QTest::keyClick(w.LabeledEdit2, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), w.DateEdit2);
+
         // Esc presses "Выход" from any control and ends the program.
         w.LabeledEdit2->setFocus();
         QTest::keyClick(w.LabeledEdit2, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
+    }
+
+    // The rate and help windows come and go without touching the inputs, the payments, the
+    // results or the totals; the rate window shows the table unfiltered, on the record where
+    // the last rate query left it, and a browse there does not change the next result.
+    void otherWindowsLeaveEverythingAsItWas()
+    {
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        w.DateEdit1->setText(QStringLiteral("01.02.2013"));
+        w.LabeledEdit2->setText(QStringLiteral("1000"));
+        w.DateEdit2->setText(QStringLiteral("31.03.2013"));
+        AddPayment(w, QStringLiteral("10.03.2013"), QStringLiteral("400"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+
+        const auto snapshot = [&w] {
+            QStringList state{w.DateEdit1->text(),
+                              w.LabeledEdit2->text(),
+                              w.DateEdit2->text(),
+                              w.Label6->text(),
+                              w.Label7->text(),
+                              QString::number(w.TotalPaid(), 'g', 17),
+                              QString::number(w.Button5->isEnabled())};
+            for (const QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV})
+                for (int row = 0; row < view->rowCount(); ++row)
+                    state << RowTexts(view, row).join('|');
+            return state;
+        };
+        const QStringList before = snapshot();
+        QVERIFY(w.ListViewTOLV->rowCount() > 1);
+
+        QVERIFY(w.Dbf1()->Filtered());  // as the last rate query left it
+        const tolv::Date queried = w.Dbf1()->Record(w.Dbf1()->CurrentIndex()).dOn;
+        const int filteredCount = w.Dbf1()->RecordCount();
+        std::optional<tolv::Date> shown;
+        int shownRows = 0;
+        bool filteredWhileShown = true;
+        {
+            OnNextModal browse([&](QWidget* window) {
+                auto* grid = window->findChild<tolv::TdbGridnew*>(QStringLiteral("dbGridnew1"));
+                QVERIFY(grid);
+                const QModelIndexList rows = grid->selectionModel()->selectedRows();
+                if (rows.size() == 1)
+                    shown = w.Dbf1()->Record(rows.first().row()).dOn;
+                shownRows = grid->model()->rowCount();
+                filteredWhileShown = w.Dbf1()->Filtered();
+                QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClick(grid, Qt::Key_Escape);
+            });
+            w.Button2->click();
+            QVERIFY(browse.done());
+        }
+        QCOMPARE(shown, std::optional<tolv::Date>(queried));
+        QCOMPARE(shownRows, w.Dbf1()->RecordCount());
+        QVERIFY(shownRows > filteredCount);
+        QVERIFY(!filteredWhileShown);
+        QVERIFY(!w.Dbf1()->Filtered());
+        QCOMPARE(w.Dbf1()->CurrentIndex(), w.Dbf1()->RecordCount() - 1);  // left where the user left it
+        {
+            OnNextModal closeHelp(
+                [](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+            w.Button6->click();
+            QVERIFY(closeHelp.done());
+        }
+        QTRY_VERIFY(w.isActiveWindow());
+        QVERIFY(w.isVisible());  // Esc in those windows stayed there
+        QCOMPARE(snapshot(), before);
+
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(snapshot(), before);
     }
 
     void calculation_data()
@@ -457,6 +614,12 @@ private Q_SLOTS:
         QCOMPARE(w.Label7->text(), total);
 
         // Payments changed afterwards leave the result alone until the next run.
+        AddPayment(w, QStringLiteral("20.03.2013"), QStringLiteral("100"));
+        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        QCOMPARE(RowTexts(w.ListViewTOLV, rows.size() - 1), rows.last());
+        QCOMPARE(w.Label7->text(), total);
+        w.ListViewSUM->selectRow(1);
+        w.Button5->click();
         w.ListViewSUM->selectRow(0);
         w.Button5->click();
         QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());

@@ -2,9 +2,13 @@
 // and the focus moves, the amount field's filter and limit, Enter, Esc and the close box.
 #include <optional>
 
+#include <QColor>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "calculator/date_edit.h"
@@ -61,6 +65,14 @@ private Q_SLOTS:
         QCOMPARE(dialog.Label1->text(), QStringLiteral("Дата уплаты:"));
         QCOMPARE(dialog.Label2->text(), amountCaption);
         QCOMPARE(dialog.Label2->width(), amountCaptionWidth);
+        QCOMPARE(dialog.Panel1->geometry(), QRect(0, 0, 458, 137));
+        QCOMPARE(dialog.Panel2->geometry(), QRect(0, 137, 458, 41));
+        for (const QFrame* panel : {dialog.Panel1, dialog.Panel2})
+            QCOMPARE(panel->frameStyle(), QFrame::Panel | QFrame::Raised);
+        QCOMPARE(dialog.Label1->geometry(), QRect(156, 34, 68, 13));
+        QCOMPARE(dialog.Label2->geometry(), QRect(62, 78, amountCaptionWidth, 13));
+        QCOMPARE(dialog.Button2->geometry(), QRect(128, 8, 75, 25));
+        QCOMPARE(dialog.Button1->geometry(), QRect(240, 8, 75, 25));
         QCOMPARE(dialog.DateEdit1->geometry(), QRect(240, 30, 141, 21));
         QCOMPARE(dialog.Edit1->geometry(), QRect(238, 80, 145, 20));
         QCOMPARE(dialog.Button2->text(), QStringLiteral("Сохранить"));
@@ -72,6 +84,18 @@ private Q_SLOTS:
         QCOMPARE(dialog.DateEdit1->text(), QStringLiteral("  .  .    "));
         QCOMPARE(dialog.Edit1->text(), QString());
         QCOMPARE(QApplication::focusWidget(), dialog.DateEdit1);
+        QCOMPARE(dialog.Edit1->maxLength(), 20);
+        const QList<QWidget*> fields{dialog.DateEdit1, dialog.Edit1};
+        for (QWidget* field : fields) {
+            QCOMPARE(field->font().family(), QStringLiteral("Verdana"));
+            QCOMPARE(field->font().pixelSize(), 12);
+            QVERIFY(field->font().bold());
+            QCOMPARE(field->palette().color(QPalette::Text), QColor(0, 0, 128));
+        }
+        // A fixed frame without minimise or maximise box, centred on the screen.
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(dialog.frameGeometry().center(), dialog.screen()->availableGeometry().center());
         // Tab order: date, amount, save, cancel.
         QTest::keyClick(dialog.DateEdit1, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), dialog.Edit1);
@@ -249,6 +273,34 @@ private Q_SLOTS:
         QVERIFY(visibleAfterEnterInAmount);
         QCOMPARE(dialog.DateEdit1->text(), QStringLiteral("10.03.2013"));
         QCOMPARE(dialog.Edit1->text(), QStringLiteral("400"));
+    }
+
+    // The two key handlers look at the key alone: held modifiers change nothing.
+    void enterMovesOnWhateverTheModifiers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::newRow("Alt+keypad Enter") << int(Qt::Key_Enter) << int(Qt::AltModifier | Qt::KeypadModifier);
+    }
+    void enterMovesOnWhateverTheModifiers()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TFormSUM dialog(Edition::Current);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        MessageRecorder messages;
+        const auto press = [&](QWidget* target) {
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        press(dialog.DateEdit1);
+        QCOMPARE(QApplication::focusWidget(), dialog.Edit1);
+        press(dialog.Edit1);
+        QCOMPARE(QApplication::focusWidget(), dialog.Button2);
+        QVERIFY(dialog.isVisible());  // two presses from a field, never a save by themselves
+        QCOMPARE(messages.texts, QStringList());
     }
 
     void cancelWays_data()

@@ -51,8 +51,9 @@ struct Seen {
 };
 
 // Runs `show` (which opens a message dialog modally) and, once the dialog is active, feeds
-// it the steps: "Enter", "Esc", "Tab", "Close" (the close box), "Click:<name>". Every step
-// but the last must leave the dialog open.
+// it the steps: "Enter", "Esc", "Tab", "Left", "Right", "Close" (the close box), "Quit" (the
+// application closes all its windows), "Click:<name>". Every step but the last must leave the
+// dialog open.
 int RunModal(const std::function<int()>& show, const QStringList& steps, Seen* seen = nullptr)
 {
     Seen local;
@@ -83,8 +84,14 @@ int RunModal(const std::function<int()>& show, const QStringList& steps, Seen* s
                 QTest::keyClick(window, Qt::Key_Escape);
             else if (step == QLatin1String("Tab"))
                 QTest::keyClick(window, Qt::Key_Tab);
+            else if (step == QLatin1String("Left"))
+                QTest::keyClick(window, Qt::Key_Left);
+            else if (step == QLatin1String("Right"))
+                QTest::keyClick(window, Qt::Key_Right);
             else if (step == QLatin1String("Close"))
                 window->close();
+            else if (step == QLatin1String("Quit"))
+                QApplication::closeAllWindows();
             else if (step.startsWith(QLatin1String("Click:"))) {
                 auto* button = dialog->findChild<QPushButton*>(step.mid(6));
                 QVERIFY2(button, qPrintable(step));
@@ -372,6 +379,13 @@ private Q_SLOTS:
             << ari << QStringList{"Esc", "Close"} << 2 << "Abort";
         QTest::newRow("Abort/Retry/Ignore Tab Tab Enter")
             << ari << QStringList{"Tab", "Tab", "Enter"} << 5 << "Abort";
+        // The arrow keys move the focus among the buttons like Tab, round from either end.
+        QTest::newRow("Yes/No Right Enter") << yesNo << QStringList{"Right", "Enter"} << 7 << "Yes";
+        QTest::newRow("Yes/No Right Left Enter")
+            << yesNo << QStringList{"Right", "Left", "Enter"} << 6 << "Yes";
+        QTest::newRow("Abort/Retry/Ignore Left Enter") << ari << QStringList{"Left", "Enter"} << 5 << "Abort";
+        QTest::newRow("OK application quits") << ok << QStringList{"Quit"} << 2 << "OK";
+        QTest::newRow("Yes/No application quits") << yesNo << QStringList{"Quit"} << 2 << "Yes";
         QTest::newRow("empty set") << quint16(0) << QStringList{"Esc", "Enter", "Close"} << 2 << "";
         QTest::newRow("Help alone") << help << QStringList{"Click:Help", "Enter", "Esc", "Close"} << 2
                                     << "Help";
