@@ -57,19 +57,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Adds one unit to a string of decimal digits.
-void IncrementDigits(std::string& digits)
-{
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return;
-        }
-        digits[i] = '0';
-    }
-    digits.insert(digits.begin(), '1');
-}
-
 }  // namespace
 
 double RoundAmount(double x, int digits)
@@ -173,60 +160,92 @@ std::string FormatAmount(double value, int decimals)
     if (decimals < 0)
         decimals = 0;
     const char separator = ProcessFormats().DecimalSeparator;
-    std::string zero(1, '0');
-    if (decimals > 0) {
-        zero += separator;
-        zero.append(static_cast<std::size_t>(decimals), '0');
-    }
+    const auto shownDecimals = static_cast<std::size_t>(decimals);
+    auto zero = [&] {
+        std::string text(decimals > 0 ? shownDecimals + 2 : 1, '0');
+        if (decimals > 0)
+            text[1] = separator;
+        return text;
+    };
 
     if (std::isnan(value))
         return "NAN";
     if (std::isinf(value))
         return value < 0 ? "-INF" : "INF";
     if (value == 0.0)
-        return zero;
+        return zero();
 
     const bool negative = std::signbit(value);
     // 18 significant digits, correctly rounded and independent of the C locale.
     char buffer[64];
     const auto conversion =
         std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 17);
-    const std::string_view sci(buffer, static_cast<std::size_t>(conversion.ptr - buffer));
-    const std::size_t ePos = sci.find('e');
-    std::string significant;
-    for (std::size_t k = 0; k < ePos; ++k)
-        if (IsDigit(sci[k]))
-            significant += sci[k];
+    const char* const end = conversion.ptr;
+    // units[0] is room for a carry; the significant digits follow it.
+    constexpr std::size_t kSignificant = 18;
+    char units[kSignificant + 1];
+    units[0] = '0';
+    std::size_t available = 0;
+    const char* p = buffer;
+    for (; p != end && *p != 'e'; ++p)
+        if (IsDigit(*p) && available < kSignificant)
+            units[1 + available++] = *p;
     int exponent = 0;
-    std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    if (p != end) {
+        ++p;
+        if (p != end && *p == '+')
+            ++p;
+        std::from_chars(p, end, exponent);
+    }
 
-    // `kept` = number of significant digits down to the last shown decimal place.
+    // `kept` = number of significant digits down to the last shown decimal place. The value
+    // in units of that place is units[first .. 1 + min(kept, available)) followed by `trailing`
+    // zeros.
     const long kept = static_cast<long>(exponent) + 1 + decimals;
-    const long available = static_cast<long>(significant.size());
-    std::string units;  // the magnitude in units of the last shown place
-    if (kept >= available) {
-        units = significant + std::string(static_cast<std::size_t>(kept - available), '0');
-    } else if (kept >= 0) {
-        units = significant.substr(0, static_cast<std::size_t>(kept));
-        if (significant[static_cast<std::size_t>(kept)] >= '5')
-            IncrementDigits(units);
+    if (kept < 0)
+        return zero();
+    std::size_t digits = 0;  // significant digits taken into units[1 ..]
+    std::size_t trailing = 0;
+    if (kept >= static_cast<long>(available)) {
+        digits = available;
+        trailing = static_cast<std::size_t>(kept) - available;
+    } else {
+        digits = static_cast<std::size_t>(kept);
+        if (units[1 + digits] >= '5') {
+            // Adds one unit at the last kept digit; units[0] takes a carry out of the top.
+            for (std::size_t i = digits + 1; i-- > 0;) {
+                if (units[i] != '9') {
+                    ++units[i];
+                    break;
+                }
+                units[i] = '0';
+            }
+        }
     }
-    const std::size_t firstNonZero = units.find_first_not_of('0');
-    if (firstNonZero == std::string::npos)
-        return zero;  // no sign on a value that shows as zero
-    units.erase(0, firstNonZero);
-    if (units.size() < static_cast<std::size_t>(decimals) + 1)
-        units.insert(0, static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
+    std::size_t first = 0;
+    while (first <= digits && units[first] == '0')
+        ++first;
+    if (first > digits)
+        return zero();  // no sign on a value that shows as zero
+    const std::size_t significant = digits + 1 - first;
+    const std::size_t unitCount = significant + trailing;
+    const std::size_t padding = unitCount < shownDecimals + 1 ? shownDecimals + 1 - unitCount : 0;
+    const std::size_t total = unitCount + padding;
+    const std::size_t integerDigits = total - shownDecimals;
 
-    std::string out;
+    std::string out((negative ? 1 : 0) + total + (decimals > 0 ? 1 : 0), '0');
+    char* const text = out.data();
+    std::size_t at = 0;
     if (negative)
-        out += '-';
-    const std::size_t integerDigits = units.size() - static_cast<std::size_t>(decimals);
-    out.append(units, 0, integerDigits);
-    if (decimals > 0) {
-        out += separator;
-        out.append(units, integerDigits, std::string::npos);
+        text[at++] = '-';
+    // Every place not written below is a zero of the padding or of the trailing run.
+    const char* const digitsBegin = units + first;
+    for (std::size_t i = 0; i < significant; ++i) {
+        const std::size_t place = padding + i;
+        text[at + place + (decimals > 0 && place >= integerDigits ? 1 : 0)] = digitsBegin[i];
     }
+    if (decimals > 0)
+        text[at + integerDigits] = separator;
     return out;
 }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <exception>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "core/amounts.h"
 
@@ -165,6 +166,49 @@ std::optional<TEventRec> RatePoint(RateTable& table, Date day, MessageSink& sink
     return point;
 }
 
+// The point of each payment day so far, for the later rows of that day: open addressing over
+// whole day counts, cheaper per row than a node-based map.
+class PointOfDay {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
+
+    explicit PointOfDay(std::size_t days)
+    {
+        std::size_t size = 16;
+        int shift = 60;
+        while (size < days * 2) {
+            size *= 2;
+            --shift;
+        }
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        shift_ = shift;
+    }
+
+    // The point index stored for `day`; kNone in a slot that is new for it. At most `days`
+    // different days may be asked for. Days of years 1..9999 fit in 32 bits, which keeps the
+    // slots small.
+    std::uint32_t& operator[](Date day)
+    {
+        const auto key = static_cast<std::int32_t>(day);
+        const std::uint64_t hash = static_cast<std::uint32_t>(key) * 0x9E3779B97F4A7C15ULL;
+        std::size_t i = static_cast<std::size_t>(hash >> shift_);
+        while (slots_[i].point != kNone && slots_[i].day != key)
+            i = (i + 1) & mask_;
+        slots_[i].day = key;
+        return slots_[i].point;
+    }
+
+private:
+    struct Slot {
+        std::int32_t day = 0;
+        std::uint32_t point = kNone;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 60;
+};
+
 bool ShownPenaltyOverflows(const PeriodList& periods)
 {
     return std::any_of(periods.begin(), periods.end(),
@@ -214,8 +258,7 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
     // Step 4: one point per payment day; a day's later rows only add to its point.
     EventList& events = tl.events;
     bool early = false;
-    std::unordered_map<Date, std::size_t> pointOfDay;
-    pointOfDay.reserve(input.payments.size());
+    PointOfDay pointOfDay(input.payments.size());
     events.reserve(input.payments.size() + 2);
     for (const PaymentRow& row : input.payments) {
         const Date payDate = ReadWholeDay(row.caption);
@@ -226,9 +269,9 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
         }
         if (payDate > tl.dateCalc)
             continue;
-        const auto found = pointOfDay.find(payDate);
-        if (found != pointOfDay.end()) {
-            TEventRec& point = events[found->second];
+        std::uint32_t& pointIndex = pointOfDay[payDate];
+        if (pointIndex != PointOfDay::kNone) {
+            TEventRec& point = events[pointIndex];
             point.PaidSum = HoldAsDouble(static_cast<long double>(point.PaidSum) + amount);
             continue;
         }
@@ -237,7 +280,7 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
             return std::nullopt;
         point->IsPayment = true;
         point->PaidSum = amount;
-        pointOfDay.emplace(payDate, events.size());
+        pointIndex = static_cast<std::uint32_t>(events.size());
         events.push_back(*point);
     }
     if (early)
@@ -311,6 +354,7 @@ PeriodList BuildPeriods(const EventList& events, Date dateObl)
 {
     PeriodList periods;
     const std::size_t n = events.size();
+    periods.reserve(n + 1);
     if (n == 1) {
         const TEventRec& e = events[0];
         AddPeriod(periods, e.EvDate, 1, e.Rate, e.Base);
@@ -366,7 +410,7 @@ void FillResultTable(const PeriodList& periods, Edition edition, ResultTable& ou
         // cell formatted before it still uses the separator in force until then.
         std::vector<std::string> row;
         row.reserve(whole ? 6 : 7);
-        row.push_back("    " + FormatDate(p.DateBeg));
+        row.emplace_back("    ").append(FormatDate(p.DateBeg));
         row.push_back(FormatDate(p.DateEnd));
         row.push_back(std::to_string(p.Days));
         row.push_back(FormatAmount(p.Rate, 2));

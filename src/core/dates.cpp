@@ -104,21 +104,31 @@ bool TimeAndEnd(Scanner& s)
     return s.AtEnd();
 }
 
+void PutTwoDigits(char* out, unsigned v)
+{
+    out[0] = static_cast<char>('0' + (v / 10) % 10);
+    out[1] = static_cast<char>('0' + v % 10);
+}
+
+void PutFourDigits(char* out, int v)
+{
+    for (int i = 3; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
 std::string TwoDigits(unsigned v)
 {
     std::string out(2, '0');
-    out[0] = static_cast<char>('0' + (v / 10) % 10);
-    out[1] = static_cast<char>('0' + v % 10);
+    PutTwoDigits(out.data(), v);
     return out;
 }
 
 std::string FourDigits(int v)
 {
     std::string out(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    }
+    PutFourDigits(out.data(), v);
     return out;
 }
 
@@ -158,18 +168,20 @@ void DecodeDate(Date date, int& y, int& m, int& d)
     d = static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
-Date ReadDate(std::string_view text, const FormatSettings& formats, int currentYear)
+namespace {
+
+// The reading rule with the part order already worked out from the short date format.
+Date ReadDateInOrder(std::string_view text, char separator, const std::array<int, 3>& order, int currentYear)
 {
     Scanner s{text};
     std::array<int, 3> numbers{};
     std::array<int, 3> lengths{};
     for (int k = 0; k < 3; ++k) {
-        if (k > 0 && !s.Char(formats.DateSeparator))
+        if (k > 0 && !s.Char(separator))
             ThrowNotADate(text);
         if (!s.Number(numbers[static_cast<std::size_t>(k)], lengths[static_cast<std::size_t>(k)]))
             ThrowNotADate(text);
     }
-    const std::array<int, 3> order = DateOrder(formats.ShortDateFormat);
     int parts[3] = {0, 0, 0};  // day, month, year
     int yearLength = 0;
     for (std::size_t k = 0; k < 3; ++k) {
@@ -186,7 +198,7 @@ Date ReadDate(std::string_view text, const FormatSettings& formats, int currentY
             y += 100;
     }
 
-    s.Char(formats.DateSeparator);
+    s.Char(separator);
     if (!TimeAndEnd(s))
         ThrowNotADate(text);
 
@@ -196,6 +208,13 @@ Date ReadDate(std::string_view text, const FormatSettings& formats, int currentY
     return out;
 }
 
+}  // namespace
+
+Date ReadDate(std::string_view text, const FormatSettings& formats, int currentYear)
+{
+    return ReadDateInOrder(text, formats.DateSeparator, DateOrder(formats.ShortDateFormat), currentYear);
+}
+
 Date ReadDate(std::string_view text)
 {
     return ReadDate(text, ProcessFormats(), CurrentYear());
@@ -203,22 +222,33 @@ Date ReadDate(std::string_view text)
 
 Date ReadFieldDate(std::string_view text)
 {
-    static const FormatSettings fieldShape{'.', '.', "dd.mm.yyyy"};
-    return ReadDate(text, fieldShape, CurrentYear());
+    // Day, month, year separated by ".", as DateOrder gives for "dd.mm.yyyy".
+    static constexpr std::array<int, 3> kFieldOrder{0, 1, 2};
+    return ReadDateInOrder(text, '.', kFieldOrder, CurrentYear());
 }
 
 std::string FormatDate(Date date)
 {
     int y = 0, m = 0, d = 0;
     DecodeDate(date, y, m, d);
-    return TwoDigits(static_cast<unsigned>(d)) + "." + TwoDigits(static_cast<unsigned>(m)) + "." + FourDigits(y);
+    char text[10];
+    PutTwoDigits(text, static_cast<unsigned>(d));
+    text[2] = '.';
+    PutTwoDigits(text + 3, static_cast<unsigned>(m));
+    text[5] = '.';
+    PutFourDigits(text + 6, y);
+    return std::string(text, sizeof text);
 }
 
 std::string FormatDtos(Date date)
 {
     int y = 0, m = 0, d = 0;
     DecodeDate(date, y, m, d);
-    return FourDigits(y) + TwoDigits(static_cast<unsigned>(m)) + TwoDigits(static_cast<unsigned>(d));
+    char text[8];
+    PutFourDigits(text, y);
+    PutTwoDigits(text + 4, static_cast<unsigned>(m));
+    PutTwoDigits(text + 6, static_cast<unsigned>(d));
+    return std::string(text, sizeof text);
 }
 
 std::string FormatShortDate(Date date, const FormatSettings& formats)
@@ -260,10 +290,18 @@ Date Today()
 
 int CurrentYear()
 {
+    // Every date read asks for the year; the local-time conversion is done once per clock
+    // second, so a run over many payments does not pay for it each time.
+    thread_local std::time_t checkedAt = static_cast<std::time_t>(-1);
+    thread_local int cachedYear = 0;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_year + 1900;
+    if (now != checkedAt || now == static_cast<std::time_t>(-1)) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        cachedYear = local.tm_year + 1900;
+        checkedAt = now;
+    }
+    return cachedYear;
 }
 
 }  // namespace tolv

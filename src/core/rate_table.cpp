@@ -280,6 +280,68 @@ private:
     std::vector<Condition>& conditions_;
 };
 
+// The two expressions the rate lookups set many times a run, written exactly as they write
+// them: "(DTOS(D_xx)op'yyyymmdd') and (DTOS(D_xx)op'yyyymmdd')" with op "<=" or ">=". Read by
+// direct matching into the same conditions the parser gives; any other text is left to it.
+class FixedShapeMatcher {
+public:
+    explicit FixedShapeMatcher(std::string_view text) : text_(text) {}
+
+    bool Match(std::vector<Condition>& out)
+    {
+        Condition first;
+        Condition second;
+        if (!Comparison(first) || !Literal(" and ") || !Comparison(second) || pos_ != text_.size())
+            return false;
+        out.clear();
+        out.push_back(first);
+        out.push_back(second);
+        return true;
+    }
+
+private:
+    bool Literal(std::string_view part)
+    {
+        if (text_.substr(pos_, part.size()) != part)
+            return false;
+        pos_ += part.size();
+        return true;
+    }
+
+    bool Comparison(Condition& c)
+    {
+        if (!Literal("(DTOS(D_"))
+            return false;
+        if (Literal("ON)"))
+            c.onField = true;
+        else if (Literal("OFF)"))
+            c.onField = false;
+        else
+            return false;
+        if (Literal("<='"))
+            c.op = CompareOp::LessEqual;
+        else if (Literal(">='"))
+            c.op = CompareOp::GreaterEqual;
+        else
+            return false;
+        if (text_.size() - pos_ < 8)
+            return false;
+        std::int32_t key = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            const char d = text_[pos_ + i];
+            if (d < '0' || d > '9')
+                return false;
+            key = key * 10 + (d - '0');
+        }
+        pos_ += 8;
+        c.key = key;
+        return Literal("')");
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
 // ---- reading the file ---------------------------------------------------------------------
 
 // shapelib reads the table through the descriptor we hold locked, so what is read is the file
@@ -601,7 +663,8 @@ void RateTable::SetFilter(const std::string& expression)
     t.filterText = expression;
     t.filterError.clear();
     try {
-        FilterParser(expression, t.conditions).Parse();
+        if (!FixedShapeMatcher(expression).Match(t.conditions))
+            FilterParser(expression, t.conditions).Parse();
     } catch (const TableError& e) {
         t.conditions.clear();
         t.filterError = e.what();
@@ -799,8 +862,11 @@ bool Get_StavkaREF(RateTable& table, Date day, double& rate, MessageSink& sink)
     std::string failure;
     try {
         const std::string d = FormatDtos(day);
+        std::string filter;
+        filter.reserve(64);
+        filter.append("(DTOS(D_ON)<='").append(d).append("') and (DTOS(D_OFF)>='").append(d).append("')");
         table.SetFiltered(false);
-        table.SetFilter("(DTOS(D_ON)<='" + d + "') and (DTOS(D_OFF)>='" + d + "')");
+        table.SetFilter(filter);
         table.SetFiltered(true);
         table.Last();
         if (!table.IsEmpty()) {
