@@ -260,115 +260,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------
 // Points of the timeline in the cases that bend the rules.
 
-TEST(TimelineTest, SeveralRowsOfOneDayMakeOnePointWhereverTheyStand)
-{
-    Rates rates;
-    RecordingSink sink;
-    const auto tl = BuildTimeline(Input("01.02.2013", "31.03.2013", "1000",
-                                        {Pay("10.03.2013", "250.00"), Pay("20.03.2013", "100.00"),
-                                         Pay("10.03.2013", "150.00")}),
-                                  rates.table(), sink);
-    ASSERT_TRUE(tl);
-    ExpectPoints(tl->events, {
-                                 {"01.02.2013", false, false, 0, 30, 1000},
-                                 {"10.03.2013", true, false, 400, 30, 1000},
-                                 {"15.03.2013", false, true, 0, 27, 600},
-                                 {"20.03.2013", true, false, 100, 27, 600},
-                                 {"31.03.2013", false, false, 0, 27, 500},
-                             });
-}
-
-TEST(TimelineTest, OutstandingAmountStopsAtExactZero)
-{
-    Rates rates;
-    RecordingSink sink;
-    const auto tl = BuildTimeline(Input("01.03.2013", "31.03.2013", "1000",
-                                        {Pay("05.03.2013", "600.00"), Pay("10.03.2013", "400.00"),
-                                         Pay("20.03.2013", "100.00")}),
-                                  rates.table(), sink);
-    ASSERT_TRUE(tl);
-    ExpectPoints(tl->events, {
-                                 {"01.03.2013", false, false, 0, 30, 1000},
-                                 {"05.03.2013", true, false, 600, 30, 1000},
-                                 {"10.03.2013", true, false, 400, 30, 400},
-                                 {"15.03.2013", false, true, 0, 27, 0},
-                                 {"20.03.2013", true, false, 100, 27, 0},
-                                 {"31.03.2013", false, false, 0, 27, 0},
-                             });
-}
-
-TEST(TimelineTest, OverpaymentCarriesANegativeAmount)
-{
-    Rates rates;
-    RecordingSink sink;
-    const auto tl = BuildTimeline(Input("01.03.2013", "10.03.2013", "1000", {Pay("05.03.2013", "1200.00")}),
-                                  rates.table(), sink);
-    ASSERT_TRUE(tl);
-    ExpectPoints(tl->events, {
-                                 {"01.03.2013", false, false, 0, 30, 1000},
-                                 {"05.03.2013", true, false, 1200, 30, 1000},
-                                 {"10.03.2013", false, false, 0, 30, -200},
-                             });
-}
-
-TEST(TimelineTest, PaymentsOnDateOblAndDateCalcReplaceStartAndEndPoints)
-{
-    Rates rates;
-    RecordingSink sink;
-    const auto tl = BuildTimeline(
-        Input("01.03.2013", "31.03.2013", "1000", {Pay("31.03.2013", "100.00"), Pay("01.03.2013", "400.00")}),
-        rates.table(), sink);
-    ASSERT_TRUE(tl);
-    ExpectPoints(tl->events, {
-                                 {"01.03.2013", true, false, 400, 30, 1000},
-                                 {"15.03.2013", false, true, 0, 27, 600},
-                                 {"31.03.2013", true, false, 100, 27, 600},
-                             });
-}
-
-TEST(TimelineTest, RateChangeOnDateSplitFromChangesNothing)
-{
-    Rates rates;
-    RecordingSink sink;
-    const auto tl = BuildTimeline(Input("15.03.2013", "31.03.2013", "1000"), rates.table(), sink);
-    ASSERT_TRUE(tl);
-    ExpectPoints(tl->events, {
-                                 {"15.03.2013", false, false, 0, 27, 1000},
-                                 {"31.03.2013", false, false, 0, 27, 1000},
-                             });
-}
-
-TEST(TimelineTest, RateChangeOnAPaymentDayOrOnDateCalcMarksThatPoint)
-{
-    Rates rates;
-    RecordingSink sink;
-    const auto onPayment = BuildTimeline(Input("01.03.2013", "31.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
-                                         rates.table(), sink);
-    ASSERT_TRUE(onPayment);
-    ExpectPoints(onPayment->events, {
-                                        {"01.03.2013", false, false, 0, 30, 1000},
-                                        {"15.03.2013", true, true, 400, 27, 1000},
-                                        {"31.03.2013", false, false, 0, 27, 600},
-                                    });
-    const auto onDateCalc = BuildTimeline(Input("01.03.2013", "15.03.2013", "1000"), rates.table(), sink);
-    ASSERT_TRUE(onDateCalc);
-    ExpectPoints(onDateCalc->events, {
-                                         {"01.03.2013", false, false, 0, 30, 1000},
-                                         {"15.03.2013", false, true, 0, 27, 1000},
-                                     });
-    EXPECT_TRUE(sink.messages.empty());
-}
-
-TEST(TimelineTest, OnePointWhenDatesAreEqual)
-{
-    Rates rates;
-    RecordingSink sink;
-    // 15.03.2013 is also the first day of a rate: the one-day window neither marks nor adds.
-    const auto tl = BuildTimeline(Input("15.03.2013", "15.03.2013", "1000"), rates.table(), sink);
-    ASSERT_TRUE(tl);
-    ExpectPoints(tl->events, {{"15.03.2013", false, false, 0, 27, 1000}});
-}
-
 TEST(TimelineTest, TwoRateChangesOfOneDayMakeOnePoint)
 {
     std::vector<FixtureRecord> records = ExampleRates();
@@ -415,6 +306,67 @@ std::vector<FixtureRecord> ExampleRatesWith(FixtureRecord extra)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimelineEdgeTest,
     ::testing::Values(
+        TimelineCase{"SeveralRowsOfOneDayMakeOnePointWhereverTheyStand",
+                     ExampleRates(),
+                     Input("01.02.2013", "31.03.2013", "1000",
+                           {Pay("10.03.2013", "250.00"), Pay("20.03.2013", "100.00"), Pay("10.03.2013", "150.00")}),
+                     {{"01.02.2013", false, false, 0, 30, 1000},
+                      {"10.03.2013", true, false, 400, 30, 1000},
+                      {"15.03.2013", false, true, 0, 27, 600},
+                      {"20.03.2013", true, false, 100, 27, 600},
+                      {"31.03.2013", false, false, 0, 27, 500}},
+                     {}},
+        TimelineCase{"OutstandingAmountStopsAtExactZero",
+                     ExampleRates(),
+                     Input("01.03.2013", "31.03.2013", "1000",
+                           {Pay("05.03.2013", "600.00"), Pay("10.03.2013", "400.00"), Pay("20.03.2013", "100.00")}),
+                     {{"01.03.2013", false, false, 0, 30, 1000},
+                      {"05.03.2013", true, false, 600, 30, 1000},
+                      {"10.03.2013", true, false, 400, 30, 400},
+                      {"15.03.2013", false, true, 0, 27, 0},
+                      {"20.03.2013", true, false, 100, 27, 0},
+                      {"31.03.2013", false, false, 0, 27, 0}},
+                     {}},
+        TimelineCase{"OverpaymentCarriesANegativeAmount",
+                     ExampleRates(),
+                     Input("01.03.2013", "10.03.2013", "1000", {Pay("05.03.2013", "1200.00")}),
+                     {{"01.03.2013", false, false, 0, 30, 1000},
+                      {"05.03.2013", true, false, 1200, 30, 1000},
+                      {"10.03.2013", false, false, 0, 30, -200}},
+                     {}},
+        TimelineCase{"PaymentsOnDateOblAndDateCalcReplaceStartAndEndPoints",
+                     ExampleRates(),
+                     Input("01.03.2013", "31.03.2013", "1000",
+                           {Pay("31.03.2013", "100.00"), Pay("01.03.2013", "400.00")}),
+                     {{"01.03.2013", true, false, 400, 30, 1000},
+                      {"15.03.2013", false, true, 0, 27, 600},
+                      {"31.03.2013", true, false, 100, 27, 600}},
+                     {}},
+        TimelineCase{"RateChangeOnDateSplitFromChangesNothing",
+                     ExampleRates(),
+                     Input("15.03.2013", "31.03.2013", "1000"),
+                     {{"15.03.2013", false, false, 0, 27, 1000},
+                      {"31.03.2013", false, false, 0, 27, 1000}},
+                     {}},
+        TimelineCase{"RateChangeOnAPaymentDayMarksThatPoint",
+                     ExampleRates(),
+                     Input("01.03.2013", "31.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                     {{"01.03.2013", false, false, 0, 30, 1000},
+                      {"15.03.2013", true, true, 400, 27, 1000},
+                      {"31.03.2013", false, false, 0, 27, 600}},
+                     {}},
+        TimelineCase{"RateChangeOnDateCalcMarksThatPoint",
+                     ExampleRates(),
+                     Input("01.03.2013", "15.03.2013", "1000"),
+                     {{"01.03.2013", false, false, 0, 30, 1000},
+                      {"15.03.2013", false, true, 0, 27, 1000}},
+                     {}},
+        // 15.03.2013 is also the first day of a rate: the one-day window neither marks nor adds.
+        TimelineCase{"OnePointWhenDatesAreEqual",
+                     ExampleRates(),
+                     Input("15.03.2013", "15.03.2013", "1000"),
+                     {{"15.03.2013", false, false, 0, 27, 1000}},
+                     {}},
         // Every row dropped: only the start and end points (and the rate change between them).
         TimelineCase{"AllRowsDropped",
                      ExampleRates(),
