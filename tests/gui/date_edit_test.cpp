@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "active_window.h"
 #include "calculator/date_edit.h"
 #include "gui_test_support.h"
 #include "modal_watchdog.h"
@@ -16,8 +17,8 @@ class DateEditTest : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
-        QVERIFY2(!watchdog_.fired(), qPrintable(watchdog_.what()));
-        watchdog_.reset();
+        const QString stray = watchdog_.take();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray));
     }
 
     void emptyFieldReadsBlankMask()
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         DateEdit field;
         field.show();
-        QVERIFY(QTest::qWaitForWindowActive(&field));
+        QVERIFY(tolv::testing::WaitUntilActive(&field));
         field.setFocus();
         field.setCursorPosition(0);
         QTest::keyClicks(&field, keys);
@@ -58,7 +59,7 @@ private Q_SLOTS:
         DateEdit field;
         field.setText(QStringLiteral("10.03.2013"));
         field.show();
-        QVERIFY(QTest::qWaitForWindowActive(&field));
+        QVERIFY(tolv::testing::WaitUntilActive(&field));
         QString title;
         QDate start;
         tolv::testing::OnNextModal chooseDay([&](QWidget* dialog) {

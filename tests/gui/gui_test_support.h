@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "active_window.h"
+
 namespace tolv::testing {
 
 // Runs `action` on the next modal window other than `outer`, once it is active. Make one
@@ -38,8 +40,8 @@ private:
             return;
         done_ = true;
         poll_.stop();
-        if (!QTest::qWaitForWindowActive(modal))
-            qWarning("modal window did not become active");
+        if (!WaitUntilActive(modal))
+            qWarning("modal window did not become the active window");
         action_(modal);
     }
     std::function<void(QWidget*)> action_;

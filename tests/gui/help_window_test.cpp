@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "active_window.h"
 #include "core/edition.h"
 #include "modal_watchdog.h"
 #include "reference/help_window.h"
@@ -99,8 +100,8 @@ class HelpWindowTest : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
-        QVERIFY2(!watchdog_.fired(), qPrintable(watchdog_.what()));
-        watchdog_.reset();
+        const QString stray = watchdog_.take();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray));
     }
 
     void textParagraphByParagraph_data();
@@ -211,7 +212,7 @@ void HelpWindowTest::closingGivesResultTwo()
     TFormHELP w(Edition::Current);
     bool focusInText = false;
     QTimer::singleShot(0, &w, [&] {
-        if (!QTest::qWaitForWindowActive(&w))
+        if (!tolv::testing::WaitUntilActive(&w))
             return;
         focusInText = QApplication::focusWidget() == w.RichEdit1;
         const auto mods = Qt::KeyboardModifiers(modifiers);
@@ -240,7 +241,7 @@ void HelpWindowTest::keysDoNotChangeTheText()
 {
     TFormHELP w(Edition::Y2014);
     w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(tolv::testing::WaitUntilActive(&w));
     QCOMPARE(QApplication::focusWidget(), w.RichEdit1);
     const QString before = w.RichEdit1->toPlainText();
 
@@ -269,7 +270,7 @@ void HelpWindowTest::eachShowingStartsFresh()
         TFormHELP first(Edition::Current);
         first.resize(first.size());
         first.show();
-        QVERIFY(QTest::qWaitForWindowActive(&first));
+        QVERIFY(tolv::testing::WaitUntilActive(&first));
         QTest::keyClick(first.RichEdit1, Qt::Key_A, Qt::ControlModifier);
         first.RichEdit1->verticalScrollBar()->setValue(first.RichEdit1->verticalScrollBar()->maximum());
         first.Button1->setFocus();
@@ -279,7 +280,7 @@ void HelpWindowTest::eachShowingStartsFresh()
     }
     TFormHELP second(Edition::Current);
     second.show();
-    QVERIFY(QTest::qWaitForWindowActive(&second));
+    QVERIFY(tolv::testing::WaitUntilActive(&second));
     QCOMPARE(QApplication::focusWidget(), second.RichEdit1);
     QVERIFY(!second.RichEdit1->textCursor().hasSelection());
     QCOMPARE(second.RichEdit1->textCursor().position(), 0);

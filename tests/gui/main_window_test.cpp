@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "active_window.h"
 #include "calculator/date_edit.h"
 #include "calculator/main_window.h"
 #include "calculator/payment_dialog.h"
@@ -117,8 +118,8 @@ private Q_SLOTS:
     {
         window_.reset();
         formats_.reset();
-        QVERIFY2(!watchdog_.fired(), qPrintable(watchdog_.what()));
-        watchdog_.reset();
+        const QString stray = watchdog_.take();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray));
     }
 
     void startUp_data()
@@ -298,7 +299,7 @@ private Q_SLOTS:
         }
         OnNextModal closeCalendar([](QWidget* calendar) { tolv::testing::CloseModal(calendar); });
         w.DateEdit1->calendarButton()->click();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(tolv::testing::WaitUntilActive(&w));
         QTest::qWait(20);
 
         QCOMPARE(w.DateEdit2->text(), QStringLiteral("01.01.2000"));
@@ -480,7 +481,7 @@ private Q_SLOTS:
         OnNextModal cancelPayment([](QWidget* dialog) { tolv::testing::CloseModal(dialog); });
         QTest::keyClick(w.Button4, Qt::Key_Return);
         QVERIFY(cancelPayment.done());
-        QTRY_VERIFY(w.isActiveWindow());
+        QVERIFY(tolv::testing::WaitUntilActive(&w));
 
         // The key handlers look at the key alone, whatever modifiers are held.
         w.DateEdit1->setFocus();
@@ -559,7 +560,7 @@ private Q_SLOTS:
             w.Button6->click();
             QVERIFY(closeHelp.done());
         }
-        QTRY_VERIFY(w.isActiveWindow());
+        QVERIFY(tolv::testing::WaitUntilActive(&w));
         QVERIFY(w.isVisible());  // Esc in those windows stayed there
         QCOMPARE(snapshot(), before);
 
@@ -649,9 +650,8 @@ private:
     {
         window_ = std::make_unique<TMainForm>(edition, program);
         window_->show();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(window_.get())); }();
         [&] { QTRY_VERIFY(window_->Activated() && !QApplication::activeModalWidget()); }();
-        [&] { QTRY_VERIFY(window_->isActiveWindow()); }();
+        [&] { QVERIFY(tolv::testing::WaitUntilActive(window_.get())); }();
         return *window_;
     }
 
@@ -672,7 +672,7 @@ private:
         QTest::keyClick(focus, Qt::Key_Insert);
         QVERIFY2(savePayment.done(), "Insert opened no dialog");
         QVERIFY2(saved, qPrintable(date + " " + amount));
-        QTRY_VERIFY(w.isActiveWindow());
+        QVERIFY(tolv::testing::WaitUntilActive(&w));
     }
 
     tolv::testing::ModalWatchdog watchdog_;

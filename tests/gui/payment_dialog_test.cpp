@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "active_window.h"
 #include "calculator/date_edit.h"
 #include "calculator/payment_dialog.h"
 #include "core/formats.h"
@@ -40,8 +41,8 @@ private Q_SLOTS:
     void cleanup()
     {
         formats_.reset();
-        QVERIFY2(!watchdog_.fired(), qPrintable(watchdog_.what()));
-        watchdog_.reset();
+        const QString stray = watchdog_.take();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray));
     }
 
     void windowAsDeclared_data()
@@ -59,7 +60,7 @@ private Q_SLOTS:
         QFETCH(int, amountCaptionWidth);
         TFormSUM dialog(edition);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("В в е д и т е  информацию об уплаченном платеже"));
         QCOMPARE(dialog.size(), QSize(458, 178));
         QCOMPARE(dialog.Label1->text(), QStringLiteral("Дата уплаты:"));
@@ -159,7 +160,7 @@ private Q_SLOTS:
 
         TFormSUM dialog(Edition::Current);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         dialog.DateEdit1->setText(date);
         dialog.Edit1->setText(amount);
         QCOMPARE(dialog.DateEdit1->text(), date);
@@ -196,7 +197,7 @@ private Q_SLOTS:
         tolv::ProcessFormats().DecimalSeparator = ',';
         TFormSUM dialog(Edition::Current);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         MessageRecorder messages;
         dialog.Button2->click();  // refused: empty date
         QCOMPARE(messages.texts.size(), 1);
@@ -219,7 +220,7 @@ private Q_SLOTS:
         tolv::ProcessFormats().DecimalSeparator = ',';
         TFormSUM dialog(Edition::Y2014);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
         dialog.Edit1->setFocus();
         QTest::keyClicks(dialog.Edit1, typed);
@@ -235,7 +236,7 @@ private Q_SLOTS:
     {
         TFormSUM dialog(Edition::Current);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         dialog.Edit1->setFocus();
         QTest::keyClicks(dialog.Edit1, QStringLiteral("12,"));
         QCOMPARE(dialog.Edit1->text(), QStringLiteral("12."));
@@ -290,7 +291,7 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         TFormSUM dialog(Edition::Current);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         MessageRecorder messages;
         const auto press = [&](QWidget* target) {
             QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));

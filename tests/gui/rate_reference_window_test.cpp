@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "active_window.h"
 #include "core/dates.h"
 #include "core/formats.h"
 #include "core/message_sink.h"
@@ -84,7 +85,7 @@ struct ShownWindow {
     explicit ShownWindow(RateTable& table) : window(table)
     {
         window.show();
-        if (!QTest::qWaitForWindowActive(&window))
+        if (!tolv::testing::WaitUntilActive(&window))
             qWarning("window not active");
         grid()->horizontalHeader()->setFixedHeight(17);
     }
@@ -102,8 +103,8 @@ private Q_SLOTS:
     void cleanup()
     {
         QApplication::setWheelScrollLines(savedLines_);
-        QVERIFY2(!watchdog_.fired(), qPrintable(watchdog_.what()));
-        watchdog_.reset();
+        const QString stray = watchdog_.take();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray));
     }
 
     void wheelSequence_data();
@@ -532,7 +533,7 @@ void RateReferenceWindowTest::closingGivesResultTwo()
     auto table = OpenTable(dir, MonthlyRates(3));
     TFormSTAVKA w(*table);
     QTimer::singleShot(0, &w, [&w, how] {
-        if (!QTest::qWaitForWindowActive(&w))
+        if (!tolv::testing::WaitUntilActive(&w))
             return;
         if (how == "esc-grid") {
             QTest::keyClick(w.dbGridnew1, Qt::Key_Escape);
@@ -599,7 +600,7 @@ void RateReferenceWindowTest::opensOnTheCurrentRecordAndLeavesTheTableUsable()
         QCOMPARE(SelectedRows(w->dbGridnew1), QList<int>{found});
         QCOMPARE(w->dbGridnew1->model()->rowCount(), 6);
         QTimer::singleShot(0, w.get(), [&w] {
-            if (!QTest::qWaitForWindowActive(w.get()))
+            if (!tolv::testing::WaitUntilActive(w.get()))
                 return;
             QTest::keyClick(w->dbGridnew1, Qt::Key_Home, Qt::ControlModifier);
             QTest::keyClick(w->dbGridnew1, Qt::Key_Down);

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "active_window.h"
 #include "messages/dialog_layout.h"
 #include "messages/message_dialog.h"
 #include "messages/message_form.h"
@@ -61,7 +62,7 @@ int RunModal(const std::function<int()>& show, const QStringList& steps, Seen* s
     QTimer::singleShot(0, qApp, [&s, steps] {
         QTRY_VERIFY(qobject_cast<TMessageForm*>(QApplication::activeModalWidget()) != nullptr);
         auto* dialog = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(testing::WaitUntilActive(dialog));
         QWindow* window = dialog->windowHandle();
         s.focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         s.defaults.clear();
@@ -145,8 +146,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QVERIFY2(!watchdog_->fired(), qPrintable(watchdog_->what()));
-        watchdog_->reset();
+        const QString stray = watchdog_->take();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray));
         QCOMPARE(LeftoverDialogs(), 0);
     }
 

@@ -9,10 +9,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace tolv::testing {
 
 // Keeps a GUI test from hanging on a modal window it did not expect: a modal window that
-// stays open longer than the limit is recorded and closed. Check fired() in cleanup().
+// stays open longer than the limit is recorded and closed. Take the report in cleanup(), so
+// that one test's stray window is not held against the tests after it.
 class ModalWatchdog : public QObject {
 public:
     explicit ModalWatchdog(int limitMs = 15000, QObject* parent = nullptr) : QObject(parent), limitMs_(limitMs)
@@ -22,9 +25,12 @@ public:
         timer_.start();
     }
 
-    bool fired() const { return !what_.isEmpty(); }
-    QString what() const { return what_; }
-    void reset() { what_.clear(); seen_ = nullptr; }
+    // What was closed since the last call (empty when nothing was), and a fresh start.
+    QString take()
+    {
+        seen_ = nullptr;
+        return std::exchange(what_, QString());
+    }
 
 private:
     void Check()
