@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "core/rate_table.h"
 #include "reference/tdbgridnew.h"
@@ -91,6 +93,15 @@ TFormSTAVKA::~TFormSTAVKA()
 void TFormSTAVKA::reject()
 {
     done(kCancelResult);
+}
+
+void TFormSTAVKA::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The window has no caption. Given an empty title, the platform shows the application's
+    // name instead; a single blank keeps the title bar empty. The widget's title stays empty.
+    if (QWindow* handle = windowHandle())
+        handle->setTitle(QStringLiteral(" "));
 }
 
 void TFormSTAVKA::wheelEvent(QWheelEvent* event)

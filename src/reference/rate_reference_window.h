@@ -5,6 +5,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 class QWheelEvent;
 
 namespace tolv {
@@ -32,6 +33,7 @@ protected:
     // Wheel messages that reach the window from elsewhere (button, panels, title) belong to
     // the focused control: the grid, if it holds the focus.
     void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace tolv

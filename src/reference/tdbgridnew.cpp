@@ -1,5 +1,6 @@
 #include "reference/tdbgridnew.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -49,6 +51,8 @@ TdbGridnew::TdbGridnew(QWidget* parent)
     setCornerButtonEnabled(false);
     setDragEnabled(false);
 
+    // The view scrolls by whole rows, so the scroll bar's value is the row at the top.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->hide();  // no indicator column
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
@@ -140,14 +144,20 @@ void TdbGridnew::HandleMouseWheel(QWheelEvent* event)
 {
     // Taken here and not handed on: neither the view nor a parent scrolls on its own.
     event->accept();
-    // A sideways tilt is a different message from the wheel's; it does nothing here.
-    if (event->angleDelta().y() == 0 && event->angleDelta().x() != 0)
-        return;
+    QPoint delta = event->angleDelta();
+    if (delta.y() == 0 && delta.x() != 0) {
+        // Qt turns the wheel turned with Alt held into a sideways delta; the modifier keys play
+        // no part here, so it is the same notch. Without Alt, a sideways tilt is a different
+        // message from the wheel's and does nothing.
+        if (!event->modifiers().testFlag(Qt::AltModifier))
+            return;
+        delta = delta.transposed();
+    }
     // Messages reach the grid only while it holds the focus; elsewhere the pointer decides
     // where Qt delivers them, so a grid without the focus lets them pass unused.
     if (!HasWindowFocus())
         return;
-    ApplyWheelRule(event->angleDelta().y() > 0);
+    ApplyWheelRule(delta.y() > 0);
 }
 
 void TdbGridnew::ApplyWheelRule(bool up)
@@ -174,6 +184,8 @@ void TdbGridnew::ApplyWheelRule(bool up)
     WheelAccumulator = ClampToInt32(std::int64_t{WheelAccumulator} - TitleRowHeight());
 }
 
+void TdbGridnew::keyboardSearch(const QString&) {}
+
 QItemSelectionModel::SelectionFlags TdbGridnew::selectionCommand(const QModelIndex& index,
                                                                  const QEvent*) const
 {
@@ -194,12 +206,7 @@ void TdbGridnew::OnCurrentRowChanged(const QModelIndex& current, const QModelInd
 {
     if (syncing_ || !table_ || !current.isValid())
         return;
-    try {
-        table_->MoveTo(current.row());
-    } catch (const std::exception&) {
-    }
-    // The table may have refused or gone elsewhere: show where it really is.
-    SyncSelectionToTable();
+    MoveTableTo(current.row());
 }
 
 void TdbGridnew::SyncSelectionToTable()
@@ -216,6 +223,103 @@ void TdbGridnew::SyncSelectionToTable()
         selection->selectedRows().size() != 1)
         selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(target);
+}
+
+std::pair<int, int> TdbGridnew::RowsInView() const
+{
+    const int rows = model_->rowCount();
+    const int height = viewport()->height();
+    int first = rowAt(0);
+    if (rows == 0 || first < 0)
+        return {-1, -1};
+    if (rowViewportPosition(first) < 0 && first + 1 < rows)
+        ++first;
+    int last = rowAt(height - 1);
+    if (last < 0)
+        last = rows - 1;
+    else if (last > first && rowViewportPosition(last) + rowHeight(last) > height)
+        --last;
+    return {first, last};
+}
+
+void TdbGridnew::MoveTableTo(int row)
+{
+    if (!table_ || table_->IsEmpty())
+        return;
+    try {
+        table_->MoveTo(std::clamp(row, 0, table_->RecordCount() - 1));
+    } catch (const std::exception&) {
+    }
+    // The table may have refused or gone elsewhere: show where it really is.
+    SyncSelectionToTable();
+}
+
+// Runs when the scroll bar has taken its new position from an arrow, a track click or the
+// thumb, before the view follows it. The record moves with the bar:
+// - an arrow: to the next or previous record, the view following only as far as needed;
+// - a track click: the view and the record by the rows wholly in view, each stopping at its end;
+// - the thumb: the view where the thumb stands, and the record where the thumb stands in the
+//   table (first record at the top, last at the bottom), which always lies within that view;
+// - top or bottom (the bar's menu): the view and the record to that end.
+void TdbGridnew::verticalScrollbarAction(int action)
+{
+    QTableView::verticalScrollbarAction(action);
+    QScrollBar* bar = verticalScrollBar();
+    if (!table_ || table_->IsEmpty())
+        return;
+    QScopedValueRollback guard(scrollBarActing_, true);
+    const int current = table_->CurrentIndex();
+    const int last = table_->RecordCount() - 1;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+        case QAbstractSlider::SliderSingleStepSub:
+            bar->setSliderPosition(bar->value());
+            MoveTableTo(current + (action == QAbstractSlider::SliderSingleStepAdd ? 1 : -1));
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+        case QAbstractSlider::SliderPageStepSub: {
+            const auto [first, lastInView] = RowsInView();
+            const int page = std::max(1, lastInView - first + 1);
+            const int step = action == QAbstractSlider::SliderPageStepAdd ? page : -page;
+            bar->setValue(bar->value() + step);
+            MoveTableTo(current + step);
+            break;
+        }
+        case QAbstractSlider::SliderToMinimum:
+        case QAbstractSlider::SliderToMaximum:
+            bar->setValue(bar->sliderPosition());
+            MoveTableTo(action == QAbstractSlider::SliderToMinimum ? 0 : last);
+            break;
+        case QAbstractSlider::SliderMove: {
+            bar->setValue(bar->sliderPosition());
+            const int range = bar->maximum() - bar->minimum();
+            const double share = range > 0 ? double(bar->value() - bar->minimum()) / range : 0.0;
+            const auto [first, lastInView] = RowsInView();
+            const int row = static_cast<int>(std::lround(share * last));
+            MoveTableTo(first < 0 ? row : std::clamp(row, first, lastInView));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// The view scrolled by other means than an action (the bar's "scroll here", a layout change):
+// bring the record along to the nearest row in view. The view's own current row counts: when
+// a key or click moves it, the view scrolls to it before the table follows.
+void TdbGridnew::verticalScrollbarValueChanged(int value)
+{
+    QTableView::verticalScrollbarValueChanged(value);
+    if (syncing_ || scrollBarActing_ || !table_ || table_->IsEmpty())
+        return;
+    const int current = currentIndex().isValid() ? currentIndex().row() : table_->CurrentIndex();
+    const auto [first, last] = RowsInView();
+    if (current < 0 || first < 0)
+        return;
+    if (current < first)
+        MoveTableTo(first);
+    else if (current > last)
+        MoveTableTo(last);
 }
 
 }  // namespace tolv

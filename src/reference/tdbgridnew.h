@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QWheelEvent;
 
@@ -11,8 +12,10 @@ namespace tolv {
 class RateTable;
 class RateGridModel;
 
-// The rate table's read-only grid. The selected row is always the table's current record:
-// keys and clicks move the record, and a move of the record moves the selection.
+// The rate table's read-only grid. The selected row is always the table's current record, and
+// that row is always in view: keys, clicks and the vertical scroll bar move the record, and a
+// move of the record moves the selection and, where needed, the view. Typed characters move
+// nothing (no type-ahead search).
 // The mouse wheel does not scroll the view; it moves the current record by an accumulating
 // rule (HandleMouseWheel), and only while the grid is its window's focused control.
 class TdbGridnew : public QTableView {
@@ -42,9 +45,15 @@ public:
     // Height of the title row, the wheel rule's step.
     int TitleRowHeight() const;
 
+    // A read-only grid does not search for typed text.
+    void keyboardSearch(const QString& search) override;
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The vertical scroll bar moves the current record; the view never leaves it behind.
+    void verticalScrollbarAction(int action) override;
+    void verticalScrollbarValueChanged(int value) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
@@ -54,11 +63,15 @@ private:
     void OnTableChanged();
     void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
     void SyncSelectionToTable();
+    void MoveTableTo(int row);
+    // First and last row wholly in view (-1, -1 without rows).
+    std::pair<int, int> RowsInView() const;
 
     RateTable* table_ = nullptr;
     RateGridModel* model_ = nullptr;
     std::function<int()> wheelScrollLines_;
-    bool syncing_ = false;  // the selection is being set from the table: do not move the table back
+    bool syncing_ = false;          // the selection is being set from the table: do not move the table back
+    bool scrollBarActing_ = false;  // a scroll bar action is placing the view and the record itself
 
     std::int32_t WheelAccumulator = 0;
     bool WheelUp = false;

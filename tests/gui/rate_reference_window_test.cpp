@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstdio>
@@ -63,11 +66,11 @@ std::unique_ptr<RateTable> OpenTable(const TempDir& dir, const std::vector<Fixtu
 
 // A wheel message as the platform delivers it to the widget under the pointer: spontaneous,
 // so that Qt hands it on to the parents when the widget does not take it.
-void SendWheel(QWidget* target, int deltaY, int deltaX = 0)
+void SendWheel(QWidget* target, int deltaY, int deltaX = 0, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF pos(5, 5);
     QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(deltaX, deltaY), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      modifiers, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(target, &event);  // sendEvent would clear the spontaneous mark
 }
@@ -78,6 +81,48 @@ QList<int> SelectedRows(const TdbGridnew* grid)
     for (const QModelIndex& index : grid->selectionModel()->selectedRows())
         rows << index.row();
     return rows;
+}
+
+// Empty when the table's current record is the grid's one selected and current row and lies
+// wholly inside the view; otherwise what is wrong.
+QByteArray CurrentRowShownProblem(const TdbGridnew* grid)
+{
+    const int row = grid->DataSet()->CurrentIndex();
+    if (row < 0)
+        return "no current record";
+    if (SelectedRows(grid) != QList<int>{row})
+        return "record " + QByteArray::number(row) + " is not the one selected row";
+    if (grid->currentIndex().row() != row)
+        return "record " + QByteArray::number(row) + " is not the grid's current row";
+    const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+    if (!grid->viewport()->rect().contains(rect))
+        return "record " + QByteArray::number(row) + " is out of view";
+    return {};
+}
+
+// Rows wholly inside the view.
+int RowsInView(const TdbGridnew* grid)
+{
+    return grid->viewport()->height() / grid->rowHeight(0);
+}
+
+// Where a part of the vertical scroll bar lies.
+QRect ScrollBarPart(QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
 // The window shown (not modal) with the title row 17 pixels high, the grid focused.
@@ -114,6 +159,8 @@ private Q_SLOTS:
     void wheelActsOnlyWhileTheGridHasTheFocus();
     void wheelNeverScrollsTheViewByItself();
     void sidewaysTiltIsNotTheWheel();
+    void altWheelIsTheSameVerticalNotch_data();
+    void altWheelIsTheSameVerticalNotch();
 
     void modelPassesTheModelTester();
     void gridIsReadOnlyWithFixedCentredColumns();
@@ -121,8 +168,13 @@ private Q_SLOTS:
     void selectionFollowsTheTableCursor();
     void keysAndClicksMoveTheTableCursor();
     void selectionStaysVisibleWithoutFocus();
+    void scrollBarMovesTheCurrentRecord_data();
+    void scrollBarMovesTheCurrentRecord();
+    void typedCharactersDoNotMoveTheRecord_data();
+    void typedCharactersDoNotMoveTheRecord();
 
     void windowLayoutAndFocus();
+    void titleHandedToThePlatformIsBlank();
     void closingGivesResultTwo_data();
     void closingGivesResultTwo();
     void tabLeavesTheGridAndEnterDoesNotClose();
@@ -322,6 +374,74 @@ void RateReferenceWindowTest::sidewaysTiltIsNotTheWheel()
     QCOMPARE(table->CurrentIndex(), 0);
 }
 
+// Qt turns a wheel turned with Alt held into a sideways delta; the grid takes it as the same
+// vertical notch. No modifier changes what a message does. Each case starts on record 5 with
+// 3 lines per notch (4 per message against a title row of 17).
+void RateReferenceWindowTest::altWheelIsTheSameVerticalNotch_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QList<QPoint>>("deltas");  // (x, y) of each message
+    QTest::addColumn<QList<int>>("modifiers");  // of each message
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("accumulator");
+    QTest::addColumn<bool>("up");
+
+    const int alt = Qt::AltModifier;
+    const QPoint altDown(kDown, 0);
+    const QPoint altUp(kUp, 0);
+    const QPoint down(0, kDown);
+    const QPoint up(0, kUp);
+    QTest::newRow("Alt, downward: the 5th message moves to the next record")
+        << "viewport" << QList<QPoint>(5, altDown) << QList<int>(5, alt) << 6 << 3 << false;
+    QTest::newRow("Alt, upward: the 5th message moves to the previous record")
+        << "viewport" << QList<QPoint>(5, altUp) << QList<int>(5, alt) << 4 << 3 << true;
+    QTest::newRow("Alt and plain messages of one direction add up")
+        << "viewport" << QList<QPoint>{down, altDown, down, altDown, down} << QList<int>{0, alt, 0, alt, 0}
+        << 6 << 3 << false;
+    QTest::newRow("an Alt message in the other direction starts afresh")
+        << "viewport" << QList<QPoint>{down, down, down, altUp} << QList<int>{0, 0, 0, alt} << 5 << 4 << true;
+    QTest::newRow("Alt+Shift+Ctrl, over the title row")
+        << "header" << QList<QPoint>(5, altDown)
+        << QList<int>(5, Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier) << 6 << 3 << false;
+    QTest::newRow("Alt, over the button while the grid has the focus")
+        << "button" << QList<QPoint>(5, altUp) << QList<int>(5, alt) << 4 << 3 << true;
+    QTest::newRow("Alt, over the scroll bar")
+        << "scrollbar" << QList<QPoint>(5, altDown) << QList<int>(5, alt) << 6 << 3 << false;
+    QTest::newRow("Alt with the delta left vertical")
+        << "viewport" << QList<QPoint>(5, down) << QList<int>(5, alt) << 6 << 3 << false;
+    QTest::newRow("Shift") << "viewport" << QList<QPoint>(5, down) << QList<int>(5, Qt::ShiftModifier) << 6
+                           << 3 << false;
+    QTest::newRow("Ctrl") << "viewport" << QList<QPoint>(5, up) << QList<int>(5, Qt::ControlModifier) << 4
+                          << 3 << true;
+}
+
+void RateReferenceWindowTest::altWheelIsTheSameVerticalNotch()
+{
+    QFETCH(QString, target);
+    QFETCH(QList<QPoint>, deltas);
+    QFETCH(QList<int>, modifiers);
+    QFETCH(int, row);
+    QFETCH(int, accumulator);
+    QFETCH(bool, up);
+
+    TempDir dir;
+    auto table = OpenTable(dir, MonthlyRates(40));
+    table->MoveTo(5);
+    ShownWindow shown(*table);
+    TdbGridnew* grid = shown.grid();
+    QApplication::setWheelScrollLines(3);
+    QWidget* to = target == "header"      ? grid->horizontalHeader()->viewport()
+                  : target == "button"    ? static_cast<QWidget*>(shown.window.Button1)
+                  : target == "scrollbar" ? static_cast<QWidget*>(grid->verticalScrollBar())
+                                          : grid->viewport();
+    for (int i = 0; i < deltas.size(); ++i)
+        SendWheel(to, deltas[i].y(), deltas[i].x(), Qt::KeyboardModifiers(modifiers[i]));
+    QCOMPARE(table->CurrentIndex(), row);
+    QCOMPARE(grid->WheelAccumulatorValue(), accumulator);
+    QCOMPARE(grid->WheelUpValue(), up);
+    QCOMPARE(CurrentRowShownProblem(grid), QByteArray());
+}
+
 void RateReferenceWindowTest::modelPassesTheModelTester()
 {
     TempDir dir;
@@ -489,6 +609,195 @@ void RateReferenceWindowTest::selectionStaysVisibleWithoutFocus()
     QCOMPARE(SelectedRows(grid), QList<int>{2});
 }
 
+// The vertical scroll bar moves the table's current record, never the view alone: its arrows go
+// to the next or previous record, a click on its track moves the view and the record by the
+// rows that fit in the view, dragging its thumb puts the record where the thumb stands in the
+// table, and however the view is scrolled the current record stays in it, selected.
+// Steps: "down", "up" (arrows), "page down", "page up" (track), "drag to bottom", "drag to top",
+// "drag to middle", "value to max", "value to min" (the view scrolled without an action, as
+// the bar's context menu does). Expected records: a number, "+1", "-1", "+page", "-page",
+// "last", or "in view" (any record in view).
+void RateReferenceWindowTest::scrollBarMovesTheCurrentRecord_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    QStringList downs;
+    QStringList plusOnes;
+    for (int i = 0; i < 25; ++i) {
+        downs << "down";
+        plusOnes << "+1";
+    }
+    QTest::newRow("down arrow: record by record, the view following") << 40 << 0 << downs << plusOnes;
+    QTest::newRow("up arrow: record by record from the last")
+        << 40 << 39 << QStringList(25, "up") << QStringList(25, "-1");
+    QTest::newRow("arrows stop at the ends")
+        << 40 << 0 << QStringList{"up", "down", "up", "up"} << QStringList{"0", "1", "0", "0"};
+    QTest::newRow("arrows at the last record")
+        << 40 << 39 << QStringList{"down", "down", "up"} << QStringList{"last", "last", "38"};
+    QTest::newRow("track below the thumb pages down to the last record")
+        << 40 << 0 << QStringList(6, "page down") << QStringList(6, "+page");
+    QTest::newRow("track above the thumb pages up to the first record")
+        << 40 << 39 << QStringList(6, "page up") << QStringList(6, "-page");
+    QTest::newRow("track from a record in the middle of the view")
+        << 40 << 4 << QStringList{"page down", "page up"} << QStringList{"+page", "-page"};
+    QTest::newRow("dragging the thumb")
+        << 40 << 3 << QStringList{"drag to bottom", "drag to top", "drag to middle"}
+        << QStringList{"last", "0", "in view"};
+    QTest::newRow("a long table") << 400 << 0
+                                  << QStringList{"drag to middle", "page down", "down", "drag to bottom",
+                                                 "up"}
+                                  << QStringList{"in view", "+page", "+1", "last", "-1"};
+    QTest::newRow("the view scrolled without an action")
+        << 40 << 0 << QStringList{"value to max", "value to min", "value to max"}
+        << QStringList{"in view", "in view", "in view"};
+}
+
+void RateReferenceWindowTest::scrollBarMovesTheCurrentRecord()
+{
+    QFETCH(int, records);
+    QFETCH(int, startRow);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    QCOMPARE(expected.size(), steps.size());
+
+    TempDir dir;
+    auto table = OpenTable(dir, MonthlyRates(records));
+    table->MoveTo(startRow);
+    ShownWindow shown(*table);
+    TdbGridnew* grid = shown.grid();
+    QScrollBar* bar = grid->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(CurrentRowShownProblem(grid), QByteArray());
+    const int page = RowsInView(grid);
+    const int last = records - 1;
+
+    auto click = [bar](QStyle::SubControl part) {
+        const QRect rect = ScrollBarPart(bar, part);
+        if (!rect.isEmpty()) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, rect.center());
+            return;
+        }
+        // With the thumb at that end there is no track to click; the bar's menu gives the
+        // same action.
+        QVERIFY2(part == QStyle::SC_ScrollBarAddPage || part == QStyle::SC_ScrollBarSubPage,
+                 "no such part of the scroll bar");
+        bar->triggerAction(part == QStyle::SC_ScrollBarAddPage ? QAbstractSlider::SliderPageStepAdd
+                                                               : QAbstractSlider::SliderPageStepSub);
+    };
+    // Drags the thumb along the track to the given fraction of its free length, checking the
+    // record at each step of the way.
+    auto drag = [bar, grid](double fraction) {
+        const QRect thumb = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+        const QRect groove = ScrollBarPart(bar, QStyle::SC_ScrollBarGroove);
+        const int from = thumb.center().y();
+        const int to = groove.top() + thumb.height() / 2 +
+                       int(fraction * (groove.height() - thumb.height()) + (fraction > 0.5 ? 2 : -2));
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), from));
+        for (int i = 1; i <= 4; ++i) {
+            QTest::mouseMove(bar, QPoint(thumb.center().x(), from + (to - from) * i / 4));
+            QCOMPARE(CurrentRowShownProblem(grid), QByteArray());
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), to));
+    };
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const int before = table->CurrentIndex();
+        const QString& step = steps[i];
+        if (step == "down")
+            click(QStyle::SC_ScrollBarAddLine);
+        else if (step == "up")
+            click(QStyle::SC_ScrollBarSubLine);
+        else if (step == "page down")
+            click(QStyle::SC_ScrollBarAddPage);
+        else if (step == "page up")
+            click(QStyle::SC_ScrollBarSubPage);
+        else if (step == "drag to bottom")
+            drag(1.0);
+        else if (step == "drag to top")
+            drag(0.0);
+        else if (step == "drag to middle")
+            drag(0.5);
+        else if (step == "value to max")
+            bar->setValue(bar->maximum());
+        else if (step == "value to min")
+            bar->setValue(bar->minimum());
+        else
+            QFAIL("unknown step");
+        if (QTest::currentTestFailed())
+            return;
+
+        const QByteArray where = "after step " + QByteArray::number(i + 1) + " (" + step.toUtf8() + ")";
+        const QByteArray problem = CurrentRowShownProblem(grid);
+        QVERIFY2(problem.isEmpty(), where + ": " + problem);
+        const QString& want = expected[i];
+        int wantRow = table->CurrentIndex();
+        if (want == "+1")
+            wantRow = before + 1;
+        else if (want == "-1")
+            wantRow = before - 1;
+        else if (want == "+page")
+            wantRow = std::min(before + page, last);
+        else if (want == "-page")
+            wantRow = std::max(before - page, 0);
+        else if (want == "last")
+            wantRow = last;
+        else if (want != "in view")
+            wantRow = want.toInt();
+        QVERIFY2(table->CurrentIndex() == wantRow, where + ": record " +
+                                                       QByteArray::number(table->CurrentIndex()) +
+                                                       ", expected " + QByteArray::number(wantRow));
+    }
+}
+
+// A read-only grid has no type-ahead search: typed characters leave the record, the selection
+// and the view where they are; the movement keys still move.
+void RateReferenceWindowTest::typedCharactersDoNotMoveTheRecord_data()
+{
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("a digit that begins later rates") << 0 << "2";
+    QTest::newRow("digits one after the other") << 0 << "21";
+    QTest::newRow("a digit that begins earlier rates") << 25 << "1";
+    QTest::newRow("the start of the current record's text") << 10 << "20";
+    QTest::newRow("letters") << 7 << "aZ";
+    QTest::newRow("Cyrillic letters") << 7 << "Жя";
+}
+
+void RateReferenceWindowTest::typedCharactersDoNotMoveTheRecord()
+{
+    QFETCH(int, startRow);
+    QFETCH(QString, typed);
+
+    TempDir dir;
+    auto table = OpenTable(dir, MonthlyRates(40));
+    table->MoveTo(startRow);
+    ShownWindow shown(*table);
+    TdbGridnew* grid = shown.grid();
+    const int scrolled = grid->verticalScrollBar()->value();
+
+    // Each character as a key press carrying its text, as the platform sends a typed key.
+    for (const QChar c : typed) {
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(grid, &press);
+        QApplication::sendEvent(grid, &release);
+    }
+    QCOMPARE(table->CurrentIndex(), startRow);
+    QCOMPARE(SelectedRows(grid), QList<int>{startRow});
+    QCOMPARE(grid->verticalScrollBar()->value(), scrolled);
+    QVERIFY(shown.window.isVisible());
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(table->CurrentIndex(), startRow + 1);
+    QCOMPARE(CurrentRowShownProblem(grid), QByteArray());
+}
+
 void RateReferenceWindowTest::windowLayoutAndFocus()
 {
     TempDir dir;
@@ -514,6 +823,27 @@ void RateReferenceWindowTest::windowLayoutAndFocus()
     QVERIFY(w.Label1->font().bold());
     QCOMPARE(w.Button1->text(), QStringLiteral("Выход"));
     QCOMPARE(QApplication::focusWidget(), w.dbGridnew1);
+}
+
+// The window has no caption. A platform given an empty title puts the application's name in
+// the title bar, so what the platform gets is blank but not empty; the widget's own title
+// stays empty.
+void RateReferenceWindowTest::titleHandedToThePlatformIsBlank()
+{
+    TempDir dir;
+    auto table = OpenTable(dir, MonthlyRates(3));
+    ShownWindow shown(*table);
+    TFormSTAVKA& w = shown.window;
+    for (int showing = 0; showing < 2; ++showing) {
+        QWindow* handle = w.windowHandle();
+        QVERIFY(handle);
+        QVERIFY2(!handle->title().isEmpty(), "an empty title is replaced by the application's name");
+        QCOMPARE(handle->title().trimmed(), QString());
+        QCOMPARE(w.windowTitle(), QString());
+        w.hide();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
 }
 
 void RateReferenceWindowTest::closingGivesResultTwo_data()
