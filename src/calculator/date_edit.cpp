@@ -1,4 +1,5 @@
 #include "calculator/date_edit.h"
+#include "calculator/focus_move.h"
 #include "calculator/window_messages.h"
 
 #include <QCalendarWidget>
@@ -6,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
@@ -93,7 +95,7 @@ bool DateEdit::OpenCalendar()
     if (result != QDialog::Accepted)
         return false;
     setText(calendar->selectedDate().toString(QString::fromLatin1(kDisplayFormat)));
-    setFocus();
+    MoveFocus(this);
     return true;
 }
 
@@ -101,6 +103,23 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
 {
     Q_EMIT keyDown(event->key(), event->modifiers());
     QLineEdit::keyPressEvent(event);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || hasSelectedText())
+        return;
+    // Among the blanks after the last typed digit, digits typed at the click would skip the
+    // blanks before it, land in the year or be dropped at the end: the cursor goes to the
+    // first of those blanks instead (the first position of an empty field).
+    const QString shown = displayText();
+    qsizetype lastDigit = shown.size() - 1;
+    while (lastDigit >= 0 && !shown.at(lastDigit).isDigit())
+        --lastDigit;
+    const qsizetype firstBlank = shown.indexOf(QLatin1Char(' '), lastDigit + 1);
+    if (firstBlank >= 0 && cursorPosition() > firstBlank)
+        setCursorPosition(static_cast<int>(firstBlank));
 }
 
 void DateEdit::resizeEvent(QResizeEvent* event)

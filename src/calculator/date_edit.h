@@ -6,6 +6,7 @@
 
 class QToolButton;
 class QKeyEvent;
+class QMouseEvent;
 class QResizeEvent;
 
 namespace tolv {
@@ -42,6 +43,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,21 +14,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "calculator/amount_field.h"
 #include "calculator/date_edit.h"
+#include "calculator/focus_move.h"
 #include "calculator/payment_dialog.h"
 #include "calculator/window_messages.h"
 #include "core/amounts.h"
 #include "core/calculation.h"
 #include "core/dates.h"
 #include "core/formats.h"
+#include "core/payment_check.h"
 #include "core/rate_table.h"
 #include "reference/help_window.h"
 #include "reference/rate_reference_window.h"
@@ -95,6 +100,35 @@ QLabel* MakeLabel(const char* name, const QString& caption, QWidget* parent, con
     label->setGeometry(geometry);
     label->setWordWrap(wrap);
     label->setAlignment(Qt::AlignLeft | (wrap ? Qt::AlignBottom : Qt::AlignVCenter));
+    return label;
+}
+
+// A right-aligned total. Where even the widest room it may take cannot hold the number, its
+// leading digits give way to "…", so that a cut number never passes for a whole one.
+class TotalLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideLeft, area.width());
+        if (shown == text()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        style()->drawItemText(&painter, area, alignment(), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+QLabel* MakeTotal(const char* name, QWidget* parent, const QRect& geometry)
+{
+    auto* label = new TotalLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
 
@@ -266,8 +300,8 @@ void TMainForm::BuildControls()
     Label3->setBuddy(ListViewSUM);
 
     Label4 = MakeLabel("Label4", QStringLiteral("Итого:"), Panel1, QRect(layout.label4X, 205, 45, 16));
-    Label6 = MakeLabel("Label6", QString(), Panel1, QRect(layout.label6X, 205, 145, 16));
-    Label6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label6 = MakeTotal("Label6", Panel1, QRect(layout.label6X, 205, 145, 16));
+    label6Place_ = TotalPlace{Label6, Label4, x};
     if (traits.hasCurrency)
         Label9 = MakeLabel("Label9", QString::fromLatin1(kCurrencyCode), Panel1,
                            QRect(layout.label6X + 145 + 4, 205, 60, 16));
@@ -307,8 +341,8 @@ void TMainForm::BuildControls()
     const int currencyWidth = traits.hasCurrency ? 55 : 0;
     const int label7X = frameRight - currencyWidth - layout.label7Width - (traits.hasCurrency ? 4 : 0);
     Label8 = MakeLabel("Label8", QStringLiteral("Итого:"), Panel1, QRect(label7X - 50, 445, 45, 16));
-    Label7 = MakeLabel("Label7", QString(), Panel1, QRect(label7X, 445, layout.label7Width, 16));
-    Label7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label7 = MakeTotal("Label7", Panel1, QRect(label7X, 445, layout.label7Width, 16));
+    label7Place_ = TotalPlace{Label7, Label8, layout.frameX};
     if (traits.hasCurrency)
         Label10 = MakeLabel("Label10", QString::fromLatin1(kCurrencyCode), Panel1,
                             QRect(frameRight - currencyWidth, 445, currencyWidth, 16));
@@ -404,8 +438,8 @@ void TMainForm::FormActivate()
             ProcessFormats().DecimalSeparator = '.';
         DateEdit2->setText(QString::fromStdString(FormatDate(Today())));
         Button5->setEnabled(false);
-        Label6->clear();
-        Label7->clear();
+        ShowTotal(label6Place_, QString());
+        ShowTotal(label7Place_, QString());
         totalPaid_ = 0;
         WindowMessageSink sink(this);
         table_ = OpenRateTableAtStartup(executablePath_.toStdString(), sink);
@@ -420,6 +454,31 @@ void TMainForm::FormActivate()
     }
 }
 
+void TMainForm::ShowTotal(TotalPlace& place, const QString& text)
+{
+    QLabel* const label = place.total;
+    QLabel* const caption = place.caption;
+    if (!place.measured) {
+        // Taken at the first use, once every box has its final size.
+        place.measured = true;
+        place.right = label->x() + label->width();
+        place.width = label->width();
+        place.captionX = caption->x();
+    }
+    constexpr int kCaptionGap = 4;
+    constexpr int kSlack = 2;  // bold glyphs may reach a pixel beyond their advance
+    const int needed = label->fontMetrics().horizontalAdvance(text) + kSlack +
+                       (label->width() - label->contentsRect().width());
+    const int widest = place.right - place.leftLimit - caption->width() - kCaptionGap;
+    const int width = std::max(place.width, std::min(needed, widest));
+
+    label->setText(text);
+    label->setGeometry(place.right - width, label->y(), width, label->height());
+    caption->move(std::min(place.captionX, label->x() - kCaptionGap - caption->width()), caption->y());
+    // The whole number stays at hand where even the widest room cuts it.
+    label->setToolTip(needed > width ? text : QString());
+}
+
 void TMainForm::Button1Click()
 {
     close();
@@ -429,6 +488,7 @@ void TMainForm::Button4Click()
 {
     Guarded([this] {
         TFormSUM dialog(edition_, this);
+        dialog.SetRunningTotal(totalPaid_);
         const int result = dialog.exec();
         ReturnActivation(this);
         if (result != TFormSUM::kSaved)
@@ -437,6 +497,10 @@ void TMainForm::Button4Click()
         const std::string amountText = TrimBlanks(dialog.Edit1->text().toStdString());
         // The amount is held before the row exists, so a failure leaves no row without one.
         const double amount = ParseAmount(amountText);
+        // The dialog has refused an amount that the total could not take.
+        const std::optional<double> total = AddToRunningTotal(totalPaid_, amount);
+        if (!total)
+            throw OverflowError();
         const EditionTraits& traits = Traits(edition_);
 
         std::vector<QString> cells{QStringLiteral("   ") + date};
@@ -449,10 +513,11 @@ void TMainForm::Button4Click()
         const int row = AppendRow(ListViewSUM, cells);
         Button5->setEnabled(true);
         // The typed amount, not the listed one, goes into the running total.
-        totalPaid_ += amount;
-        Label6->setText(QString::fromStdString(
-            traits.hasCurrency ? FormatAmount(RoundAmount(totalPaid_, 2), 2) : FormatAmount(totalPaid_, 0)));
-        ListViewSUM->setFocus();
+        totalPaid_ = *total;
+        ShowTotal(label6Place_,
+                  QString::fromStdString(traits.hasCurrency ? FormatAmount(RoundAmount(totalPaid_, 2), 2)
+                                                            : FormatAmount(totalPaid_, 0)));
+        MoveFocus(ListViewSUM);
         SelectRow(ListViewSUM, row);
     });
 }
@@ -471,16 +536,20 @@ void TMainForm::Button5Click()
         }
         // The listed (rounded) amount leaves the total; read it before the row goes.
         const double amount = ParseAmount(CellText(ListViewSUM, row, 1).toStdString());
+        // A total that a double cannot hold is never taken: nothing is removed then.
+        const std::optional<double> total = AddToRunningTotal(totalPaid_, -amount);
+        if (!total)
+            throw OverflowError();
         ListViewSUM->removeRow(row);
-        totalPaid_ -= amount;
-        Label6->setText(totalPaid_ == 0.0
-                            ? QString()
-                            : QString::fromStdString(FormatAmount(totalPaid_, Traits(edition_).amountDecimals)));
+        totalPaid_ = *total;
+        ShowTotal(label6Place_, totalPaid_ == 0.0 ? QString()
+                                                  : QString::fromStdString(FormatAmount(
+                                                        totalPaid_, Traits(edition_).amountDecimals)));
         if (ListViewSUM->rowCount() == 0) {
             Button5->setEnabled(false);
-            Button4->setFocus();
+            MoveFocus(Button4);
         } else {
-            ListViewSUM->setFocus();
+            MoveFocus(ListViewSUM);
             SelectRow(ListViewSUM, row < ListViewSUM->rowCount() ? row : row - 1);
         }
     });
@@ -517,7 +586,7 @@ void TMainForm::Button3Click()
             AppendRow(ListViewTOLV, cells);
         }
         if (result.outcome == RunOutcome::Completed)
-            Label7->setText(QString::fromStdString(result.table.total));
+            ShowTotal(label7Place_, QString::fromStdString(result.table.total));
     });
 }
 
@@ -545,13 +614,13 @@ void TMainForm::Button6Click()
 void TMainForm::DateEdit1KeyDown(int key)
 {
     if (IsEnterKey(key))
-        LabeledEdit2->setFocus();
+        MoveFocus(LabeledEdit2);
 }
 
 void TMainForm::LabeledEdit2KeyDown(int key)
 {
     if (IsEnterKey(key))
-        DateEdit2->setFocus();
+        MoveFocus(DateEdit2);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

@@ -86,7 +86,23 @@ private:
     template <typename Action>
     void Guarded(Action&& action);
 
+    // A total label ("Итого:" in front of it) and the room it may take.
+    struct TotalPlace {
+        QLabel* total = nullptr;
+        QLabel* caption = nullptr;
+        int leftLimit = 0;  // the caption goes no further left
+        bool measured = false;
+        int right = 0;     // the label's right edge, fixed
+        int width = 0;     // its own width, the least it takes
+        int captionX = 0;  // the caption's own place
+    };
+    // Shows `text` in the total label whole: the label keeps its right edge and grows leftwards
+    // (its caption moving along when needed) until the text fits.
+    static void ShowTotal(TotalPlace& place, const QString& text);
+
     Edition edition_;
+    TotalPlace label6Place_;
+    TotalPlace label7Place_;
     QString executablePath_;
     std::unique_ptr<RateTable> table_;
     double totalPaid_ = 0;

@@ -15,8 +15,9 @@
 
 #include "calculator/amount_field.h"
 #include "calculator/date_edit.h"
-#include "core/payment_check.h"
+#include "calculator/focus_move.h"
 #include "calculator/window_messages.h"
+#include "core/payment_check.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/enter_key.h"
 
@@ -129,8 +130,8 @@ void TFormSUM::Edit1Change()
 void TFormSUM::Button2Click()
 {
     try {
-        const PaymentCheckResult check =
-            CheckPayment(DateEdit1->text().toStdString(), Edit1->text().toStdString(), edition_);
+        const PaymentCheckResult check = CheckPayment(DateEdit1->text().toStdString(),
+                                                      Edit1->text().toStdString(), edition_, runningTotal_);
         if (check.outcome != PaymentCheckOutcome::DateRejected)
             DateEdit1->setText(QString::fromStdString(check.rewrittenDate));
         switch (check.outcome) {
@@ -139,11 +140,11 @@ void TFormSUM::Button2Click()
             return;
         case PaymentCheckOutcome::DateRejected:
             ShowErrorMessage(this, QString::fromUtf8(kPaymentDateMessage));
-            DateEdit1->setFocus();
+            MoveFocus(DateEdit1);
             return;
         case PaymentCheckOutcome::AmountRejected:
             ShowErrorMessage(this, QString::fromUtf8(kPaymentAmountMessage));
-            Edit1->setFocus();
+            MoveFocus(Edit1);
             return;
         }
     } catch (const std::exception& e) {
@@ -154,13 +155,13 @@ void TFormSUM::Button2Click()
 void TFormSUM::DateEdit1KeyDown(int key)
 {
     if (IsEnterKey(key))
-        Edit1->setFocus();
+        MoveFocus(Edit1);
 }
 
 void TFormSUM::Edit1KeyDown(int key)
 {
     if (IsEnterKey(key))
-        Button2->setFocus();
+        MoveFocus(Button2);
 }
 
 bool TFormSUM::eventFilter(QObject* watched, QEvent* event)

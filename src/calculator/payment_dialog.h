@@ -21,6 +21,10 @@ public:
     explicit TFormSUM(Edition edition, QWidget* parent = nullptr);
     ~TFormSUM() override;
 
+    // The payments total the amount will be added to: an amount that would take it beyond
+    // the double range is refused as a wrong amount.
+    void SetRunningTotal(double total) { runningTotal_ = total; }
+
     // Esc, "Отменить" and the close box all end the dialog with 2.
     void reject() override;
 
@@ -49,6 +53,7 @@ private:
     void Edit1KeyDown(int key);
 
     Edition edition_;
+    double runningTotal_ = 0.0;
     bool centred_ = false;
 };
 

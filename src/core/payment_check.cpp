@@ -1,5 +1,6 @@
 #include "core/payment_check.h"
 
+#include <cmath>
 #include <exception>
 
 #include "core/amounts.h"
@@ -8,7 +9,16 @@
 
 namespace tolv {
 
-PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amountText, Edition edition)
+std::optional<double> AddToRunningTotal(double runningTotal, double amount)
+{
+    const double sum = runningTotal + amount;
+    if (!std::isfinite(sum))
+        return std::nullopt;
+    return sum;
+}
+
+PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amountText, Edition edition,
+                                double runningTotal)
 {
     // Set before the checks and never undone, whatever the outcome.
     if (Traits(edition).pointOnPaymentSave)
@@ -24,10 +34,12 @@ PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amou
     }
 
     // Untrimmed: the number rule itself allows blanks around the number. A value beyond
-    // the double range is refused, since the caller holds the amount as a double.
+    // the double range is refused, since the caller holds the amount as a double, and so is
+    // one that the caller's running total could not take.
     try {
         const double amount = ParseAmount(amountText);
-        result.outcome = amount > 0.0 ? PaymentCheckOutcome::Accepted : PaymentCheckOutcome::AmountRejected;
+        const bool accepted = amount > 0.0 && AddToRunningTotal(runningTotal, amount).has_value();
+        result.outcome = accepted ? PaymentCheckOutcome::Accepted : PaymentCheckOutcome::AmountRejected;
     } catch (const std::exception&) {
         result.outcome = PaymentCheckOutcome::AmountRejected;
     }

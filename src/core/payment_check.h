@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,14 @@ struct PaymentCheckResult {
 };
 
 // The payment dialog's save check on its two texts. In the current edition it first sets
-// the process-wide decimal separator to ".". An amount beyond the double range is refused.
-PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amountText, Edition edition);
+// the process-wide decimal separator to ".". An amount beyond the double range is refused,
+// and so is one that would take `runningTotal` (the payments total it is going to be added
+// to) beyond that range.
+PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amountText, Edition edition,
+                                double runningTotal = 0.0);
+
+// The payments total after adding `amount` (negative to take a payment off), or nothing
+// when the result is not a finite double: the total then has to stay as it was.
+std::optional<double> AddToRunningTotal(double runningTotal, double amount);
 
 }  // namespace tolv

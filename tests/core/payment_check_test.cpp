@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -138,6 +142,62 @@ TEST(CheckPayment, ReadsTheDateFieldShapeWhateverTheRegionalDateOrder)
         EXPECT_EQ(CheckPayment("25.03.2013", "1", edition).rewrittenDate, "25.03.2013");
         EXPECT_EQ(CheckPayment("03/05/2013", "1", edition).outcome, PaymentCheckOutcome::DateRejected);
     }
+}
+
+// The amount will be added to the payments total; a sum that a double cannot hold is
+// refused with the amount message, in both editions.
+struct TotalCase {
+    double total;
+    const char* amount;
+    PaymentCheckOutcome outcome;
+};
+
+void PrintTo(const TotalCase& c, std::ostream* os)
+{
+    *os << c.total << " + \"" << c.amount << '"';
+}
+
+class CheckPaymentAgainstTotal : public ::testing::TestWithParam<std::tuple<Edition, TotalCase>> {};
+
+TEST_P(CheckPaymentAgainstTotal, Decides)
+{
+    const auto& [edition, c] = GetParam();
+    ScopedFormats scoped(Rounded());
+    const PaymentCheckResult r = CheckPayment("05.03.2013", c.amount, edition, c.total);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.rewrittenDate, "05.03.2013");  // the date is accepted and rewritten either way
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothEditions, CheckPaymentAgainstTotal,
+    ::testing::Combine(::testing::Values(Edition::Current, Edition::Y2014),
+                       ::testing::Values(TotalCase{1e308, "1e308", kAmount},
+                                         TotalCase{1e308, "7e307", kAccepted},
+                                         TotalCase{1e308, " 8e307 ", kAmount},
+                                         TotalCase{DBL_MAX, "1", kAccepted},    // absorbed
+                                         TotalCase{DBL_MAX, "1e292", kAmount},  // above half its last unit
+                                         TotalCase{DBL_MAX, "9e291", kAccepted},
+                                         TotalCase{-1e308, "1e308", kAccepted},
+                                         TotalCase{0.0, "1.7976931348623157e308", kAccepted},
+                                         TotalCase{1.0, "1.7976931348623157e308", kAccepted},
+                                         // still refused for what it is, whatever the total
+                                         TotalCase{1e308, "0", kAmount}, TotalCase{1e308, "abc", kAmount})));
+
+TEST(AddToRunningTotal, KeepsTheTotalAFiniteDouble)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Step {
+        double total;
+        double amount;
+        std::optional<double> result;
+    };
+    for (const Step& s :
+         {Step{1.0, 2.0, 3.0}, Step{0.1, 0.2, 0.1 + 0.2}, Step{30.0, -30.0, 0.0}, Step{1e308, 7e307, 1.7e308},
+          Step{1e308, -1e308, 0.0}, Step{1e308, 1e308, std::nullopt}, Step{-1e308, -1e308, std::nullopt},
+          Step{DBL_MAX, 1e292, std::nullopt}, Step{inf, -1.0, std::nullopt}, Step{1.0, inf, std::nullopt},
+          Step{nan, 1.0, std::nullopt}, Step{1.0, nan, std::nullopt}})
+        EXPECT_EQ(AddToRunningTotal(s.total, s.amount), s.result) << s.total << " + " << s.amount;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The date field: the text the calculation reads, typing into the mask, the calendar.
-#include <QDate>
-#include <QLocale>
 #include <QCalendarWidget>
+#include <QDate>
+#include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QToolButton>
 
@@ -54,6 +55,64 @@ private Q_SLOTS:
         QCOMPARE(field.text(), expected);
     }
 
+    // A click never leaves the cursor among the unfilled positions after the last typed digit
+    // (all of them in an empty field), where typed digits would be dropped or land in the year;
+    // a click onto typed digits, or onto a gap before them, stays where it was made.
+    void clickThenType_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("clickAt");  // character position; -1: just left of the button
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("expected");
+        const QString empty = QStringLiteral("  .  .    ");
+        QTest::newRow("empty, far right") << empty << -1 << "05032013"
+                                          << "05.03.2013";
+        QTest::newRow("empty, in the year") << empty << 7 << "05032013"
+                                            << "05.03.2013";
+        QTest::newRow("empty, in the month") << empty << 4 << "05032013"
+                                             << "05.03.2013";
+        QTest::newRow("empty, at the start") << empty << 0 << "05032013"
+                                             << "05.03.2013";
+        QTest::newRow("day typed, far right") << "05.  .    " << -1 << "032013"
+                                              << "05.03.2013";
+        QTest::newRow("day typed, in the year") << "05.  .    " << 8 << "032013"
+                                                << "05.03.2013";
+        QTest::newRow("onto the year") << "05.03.2013" << 6 << "2014"
+                                       << "05.03.2014";
+        QTest::newRow("onto the day") << "05.03.2013" << 0 << "07"
+                                      << "07.03.2013";
+        QTest::newRow("gap before the year") << " 5.  .2013" << 3 << "03"
+                                             << " 5.03.2013";
+    }
+    void clickThenType()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, clickAt);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        QWidget window;
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(0, 0, 141, 21);
+        auto* field = new DateEdit(&window);
+        field->setGeometry(0, 30, 141, 21);
+        field->setText(before);
+        window.show();
+        QVERIFY(tolv::testing::WaitUntilActive(&window));
+        other->setFocus();
+
+        QPoint at(field->calendarButton()->x() - 3, field->height() / 2);
+        if (clickAt >= 0) {
+            field->setCursorPosition(clickAt);
+            at = QPoint(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 1,
+                        field->height() / 2);
+            field->setCursorPosition(0);
+        }
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, keys);
+        QCOMPARE(field->text(), expected);
+    }
+
     void calendarWritesChosenDay()
     {
         DateEdit field;
@@ -74,6 +133,11 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("Выберите дату"));
         QCOMPARE(start, QDate(2013, 3, 10));
         QCOMPARE(field.text(), QStringLiteral("07.04.2013"));
+        // Back in the field with the day selected, as after a move by the keyboard.
+        QVERIFY(tolv::testing::WaitUntilActive(&field));
+        QVERIFY(tolv::testing::WholeTextSelected(&field));
+        QTest::keyClicks(&field, QStringLiteral("08042013"));
+        QCOMPARE(field.text(), QStringLiteral("08.04.2013"));
     }
 
     void calendarCancelledKeepsText()

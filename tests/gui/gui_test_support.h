@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -93,5 +96,25 @@ private:
     QTimer timer_;
     QPointer<QWidget> handling_;
 };
+
+// Whether `widget` holds the focus and is drawn with it as after a move by the keyboard: the
+// style then paints the focus frame (a button's dotted frame, for one).
+inline bool ShowsKeyboardFocus(const QWidget* widget)
+{
+    QStyleOption option;
+    option.initFrom(widget);
+    return widget->hasFocus() && option.state.testFlag(QStyle::State_HasFocus) &&
+           option.state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
+// Whether `field` holds the focus with its whole text (blanks of a mask included) selected, so
+// that the next typed character replaces it.
+inline bool WholeTextSelected(const QLineEdit* field)
+{
+    if (!field->hasFocus())
+        return false;
+    return field->displayText().isEmpty() ||
+           (field->selectionStart() == 0 && field->selectionEnd() == field->displayText().size());
+}
 
 }  // namespace tolv::testing

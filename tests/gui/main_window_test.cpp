@@ -1,11 +1,13 @@
 // The main window driven as the user drives it: start-up and the rate table's failures,
 // adding and deleting payments with the running total, the keys, and a whole calculation.
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "calculator/main_window.h"
 #include "calculator/payment_dialog.h"
 #include "core/formats.h"
+#include "core/payment_check.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "gui_test_support.h"
@@ -32,7 +35,9 @@ using tolv::TFormSUM;
 using tolv::TMainForm;
 using tolv::testing::MessageRecorder;
 using tolv::testing::OnNextModal;
+using tolv::testing::ShowsKeyboardFocus;
 using tolv::testing::TempDir;
+using tolv::testing::WholeTextSelected;
 
 namespace {
 
@@ -103,6 +108,31 @@ struct ProgramFolder {
     }
     QString program() const { return QString::fromStdString(dir.file("tolv")); }
 };
+
+// One test row per edition.
+void EditionRows()
+{
+    QTest::addColumn<Edition>("edition");
+    QTest::newRow("current") << Edition::Current;
+    QTest::newRow("2014") << Edition::Y2014;
+}
+
+// A total label shows its whole text: the text fits the label's contents, the label ends at
+// `right` and its caption "Итого:" stands in front of it.
+void CheckTotalShown(const QLabel* total, const QLabel* caption, int right, int designWidth)
+{
+    const int textWidth = QFontMetrics(total->font()).horizontalAdvance(total->text());
+    QVERIFY2(textWidth <= total->contentsRect().width(),
+             qPrintable(QStringLiteral("%1: %2 px of text in %3 px")
+                            .arg(total->text())
+                            .arg(textWidth)
+                            .arg(total->contentsRect().width())));
+    QCOMPARE(total->geometry().right(), right);
+    QVERIFY(total->width() >= designWidth);
+    QVERIFY(caption->geometry().right() < total->x());
+    QVERIFY(caption->x() >= 0);
+    QCOMPARE(caption->y(), total->y());
+}
 
 }  // namespace
 
@@ -458,6 +488,158 @@ private Q_SLOTS:
         MessageRecorder messages;
         w.Button5Click();
         QCOMPARE(messages.texts, QStringList{kChoosePayment});
+    }
+
+    // The window's own focus moves look and act like moves by the keyboard: a button shows its
+    // focus frame, a field comes with its whole text selected so that typing replaces it.
+    void focusMovesShowLikeKeyboardMoves_data() { EditionRows(); }
+    void focusMovesShowLikeKeyboardMoves()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        QVERIFY(!ShowsKeyboardFocus(w.DateEdit1));  // nothing moved yet
+
+        w.LabeledEdit2->setText(QStringLiteral("500"));
+        QTest::keyClick(w.DateEdit1, Qt::Key_Return);
+        QVERIFY(WholeTextSelected(w.LabeledEdit2));
+        QVERIFY(ShowsKeyboardFocus(w.LabeledEdit2));
+        QTest::keyClicks(w.LabeledEdit2, QStringLiteral("1000"));
+        QCOMPARE(w.LabeledEdit2->text(), QStringLiteral("1000"));
+        QTest::keyClick(w.LabeledEdit2, Qt::Key_Return);
+        QVERIFY(WholeTextSelected(w.DateEdit2));
+        QTest::keyClicks(w.DateEdit2, QStringLiteral("31032013"));
+        QCOMPARE(w.DateEdit2->text(), QStringLiteral("31.03.2013"));
+
+        // Adding: the list takes the focus; deleting the last payment: "Добавить" takes it.
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("10"));
+        QVERIFY(ShowsKeyboardFocus(w.ListViewSUM));
+        AddPayment(w, QStringLiteral("06.03.2013"), QStringLiteral("20"));
+        QTest::mouseClick(w.Button5, Qt::LeftButton);
+        QVERIFY(ShowsKeyboardFocus(w.ListViewSUM));
+        QTest::mouseClick(w.Button5, Qt::LeftButton);
+        QCOMPARE(w.ListViewSUM->rowCount(), 0);
+        QVERIFY(ShowsKeyboardFocus(w.Button4));
+        // ... and a second Enter there opens the dialog again.
+        OnNextModal cancelPayment([](QWidget* dialog) { tolv::testing::CloseModal(dialog); });
+        QTest::keyClick(w.Button4, Qt::Key_Return);
+        QVERIFY(cancelPayment.done());
+    }
+
+    // A payment that would take the running total out of the double range is refused in the
+    // dialog with the amount message; the total never shows INF or NAN, on any road.
+    void totalStaysANumber_data() { EditionRows(); }
+    void totalStaysANumber()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        const auto honest = [&w] {
+            const QString text = w.Label6->text();
+            return !text.contains(QStringLiteral("INF"), Qt::CaseInsensitive) &&
+                   !text.contains(QStringLiteral("NAN"), Qt::CaseInsensitive) && std::isfinite(w.TotalPaid());
+        };
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("1e308"));
+        QVERIFY(honest());
+        const QString one = w.Label6->text();
+        QVERIFY(one.startsWith(QStringLiteral("1000000000000000")));
+
+        // The second 1e308: refused inside the dialog, which stays open until cancelled.
+        QStringList refused;
+        bool stayedOpen = false;
+        bool focusOnAmount = false;
+        OnNextModal tryAgain([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TFormSUM*>(modal);
+            QVERIFY(dialog);
+            dialog->DateEdit1->setText(QStringLiteral("06.03.2013"));
+            dialog->Edit1->setText(QStringLiteral("1e308"));
+            {
+                MessageRecorder messages;
+                dialog->Button2->click();
+                refused = messages.texts;
+            }
+            stayedOpen = dialog->isVisible();
+            focusOnAmount = QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->Edit1; });
+            dialog->Button1->click();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        QVERIFY(tryAgain.done());
+        QVERIFY(tolv::testing::WaitUntilActive(&w));
+        QCOMPARE(refused, QStringList{QString::fromUtf8(tolv::kPaymentAmountMessage)});
+        QVERIFY(stayedOpen);
+        QVERIFY(focusOnAmount);
+        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(w.Label6->text(), one);
+        QCOMPARE(w.TotalPaid(), 1e308);
+
+        // What still fits is taken; deleting every row leaves at most the remainder of double
+        // arithmetic, as a number.
+        AddPayment(w, QStringLiteral("07.03.2013"), QStringLiteral("7e307"));
+        QVERIFY(honest());
+        QCOMPARE(w.TotalPaid(), 1.7e308);
+        QCOMPARE(w.Label6->text().size(), edition == Edition::Current ? 312 : 309);  // 309 integer digits
+        while (w.ListViewSUM->rowCount() > 0) {
+            w.ListViewSUM->selectRow(0);
+            w.Button5->click();
+            QVERIFY(honest());
+        }
+        QVERIFY(std::fabs(w.TotalPaid()) < 1e293);
+    }
+
+    // A wide total keeps its right edge and grows leftwards until its text fits, its caption
+    // moving along; back to a short text, it is back to its own width.
+    void wideTotalsAreShownWhole_data() { EditionRows(); }
+    void wideTotalsAreShownWhole()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        const QRect label6 = w.Label6->geometry();
+        const QRect label4 = w.Label4->geometry();
+        const QRect label7 = w.Label7->geometry();
+        const QRect label8 = w.Label8->geometry();
+
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("99999999999999999e10"));
+        QCOMPARE(w.Label6->text().size(), edition == Edition::Current ? 31 : 28);  // 28 integer digits
+        CheckTotalShown(w.Label6, w.Label4, label6.right(), label6.width());
+        QVERIFY(w.Label6->width() > label6.width());
+
+        w.DateEdit1->setText(QStringLiteral("01.01.2012"));
+        w.LabeledEdit2->setText(QStringLiteral("9999999999999999e10"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QVERIFY(w.Label7->text().size() >= 25);
+        CheckTotalShown(w.Label7, w.Label8, label7.right(), label7.width());
+        QVERIFY(w.Label7->width() > label7.width());
+
+        // Short texts again: both labels and captions are back where they were.
+        w.ListViewSUM->selectRow(0);
+        w.Button5->click();
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("5"));
+        w.LabeledEdit2->setText(QStringLiteral("1000"));
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(w.Label6->geometry(), label6);
+        QCOMPARE(w.Label4->geometry(), label4);
+        QCOMPARE(w.Label7->geometry(), label7);
+        QCOMPARE(w.Label8->geometry(), label8);
+    }
+
+    // Wider than the room in front of it: the label stops at the column's left edge and
+    // keeps the whole number in its tool tip.
+    void totalWiderThanTheWindow()
+    {
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("9e99"));
+        QCOMPARE(w.Label6->text().size(), 103);
+        QCOMPARE(w.Label6->toolTip(), w.Label6->text());
+        QVERIFY(w.Label4->x() >= w.DateEdit1->x());
+        QVERIFY(w.Label4->geometry().right() < w.Label6->x());
+        w.Button5->click();
+        QVERIFY(w.Label6->toolTip().isEmpty());
     }
 
     void keys()

@@ -22,6 +22,8 @@
 using tolv::Edition;
 using tolv::TFormSUM;
 using tolv::testing::MessageRecorder;
+using tolv::testing::ShowsKeyboardFocus;
+using tolv::testing::WholeTextSelected;
 
 namespace {
 
@@ -302,6 +304,124 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), dialog.Button2);
         QVERIFY(dialog.isVisible());  // two presses from a field, never a save by themselves
         QCOMPARE(messages.texts, QStringList());
+    }
+
+    // Each move of the focus made by the dialog looks and acts like a move by the keyboard:
+    // the button shows its focus frame, a field comes with its whole text selected.
+    void enterShowsWhereTheFocusWent()
+    {
+        TFormSUM dialog(Edition::Current);
+        dialog.show();
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
+        QVERIFY(!ShowsKeyboardFocus(dialog.DateEdit1));  // opened, nothing moved yet
+        dialog.DateEdit1->setCursorPosition(0);
+        QTest::keyClicks(dialog.DateEdit1, QStringLiteral("10032013"));
+        dialog.Edit1->setText(QStringLiteral("55"));
+        QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
+        QVERIFY(WholeTextSelected(dialog.Edit1));
+        QTest::keyClicks(dialog.Edit1, QStringLiteral("400"));
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("400"));
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+        QVERIFY(ShowsKeyboardFocus(dialog.Button2));
+        QVERIFY(dialog.isVisible());
+    }
+
+    // After a refused save the faulty field has the focus with its text selected: typing
+    // replaces the text rather than adding to it.
+    void refusedFieldIsSelectedForRetyping_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("dateAfter");
+        QTest::addColumn<QString>("amountAfter");
+        QTest::newRow("date") << "31.04.2013"
+                              << "100"
+                              << "30042013"
+                              << "30.04.2013"
+                              << "100";
+        QTest::newRow("empty date") << "  .  .    "
+                                    << "100"
+                                    << "01052013"
+                                    << "01.05.2013"
+                                    << "100";
+        QTest::newRow("amount with letters") << "05.03.2013"
+                                             << "abc"
+                                             << "12"
+                                             << "05.03.2013"
+                                             << "12";
+        QTest::newRow("amount zero") << "05.03.2013"
+                                     << "0.00"
+                                     << "7,5"
+                                     << "05.03.2013"
+                                     << "7.5";
+    }
+    void refusedFieldIsSelectedForRetyping()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, amount);
+        QFETCH(QString, retyped);
+        QFETCH(QString, dateAfter);
+        QFETCH(QString, amountAfter);
+        TFormSUM dialog(Edition::Current);
+        dialog.show();
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
+        dialog.DateEdit1->setText(date);
+        dialog.Edit1->setText(amount);
+        MessageRecorder messages;
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
+        auto* field = static_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(field == dialog.DateEdit1 || field == dialog.Edit1);
+        QVERIFY(WholeTextSelected(field));
+        QVERIFY(ShowsKeyboardFocus(field));
+        QTest::keyClicks(field, retyped);
+        QCOMPARE(dialog.DateEdit1->text(), dateAfter);
+        QCOMPARE(dialog.Edit1->text(), amountAfter);
+
+        // Now right: saved.
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(dialog.result(), 1);
+    }
+
+    // The amount joins the payments total; one that would take it out of the double range
+    // is refused like any other wrong amount, in both editions.
+    void amountBeyondTheTotalIsRefused_data()
+    {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("saved");
+        for (Edition edition : {Edition::Current, Edition::Y2014}) {
+            const char* name = edition == Edition::Current ? "current" : "2014";
+            QTest::addRow("%s: 1e308 on 1e308", name) << edition << 1e308 << "1e308" << false;
+            QTest::addRow("%s: 7e307 on 1e308", name) << edition << 1e308 << "7e307" << true;
+            QTest::addRow("%s: 1e308 on nothing", name) << edition << 0.0 << "1e308" << true;
+            QTest::addRow("%s: 1 on the largest", name) << edition << 1.7976931348623157e308 << "1" << true;
+            QTest::addRow("%s: 2e292 on the largest", name)
+                << edition << 1.7976931348623157e308 << "2e292" << false;
+        }
+    }
+    void amountBeyondTheTotalIsRefused()
+    {
+        QFETCH(Edition, edition);
+        QFETCH(double, total);
+        QFETCH(QString, amount);
+        QFETCH(bool, saved);
+        TFormSUM dialog(edition);
+        dialog.SetRunningTotal(total);
+        dialog.show();
+        QVERIFY(tolv::testing::WaitUntilActive(&dialog));
+        dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
+        dialog.Edit1->setText(amount);
+        MessageRecorder messages;
+        dialog.Button2->click();
+        QCOMPARE(messages.texts, saved ? QStringList() : QStringList{kAmountMessage});
+        QCOMPARE(dialog.result(), saved ? 1 : 0);
+        if (!saved)
+            QTRY_COMPARE(QApplication::focusWidget(), dialog.Edit1);
     }
 
     void cancelWays_data()
