@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+class QWidget;
+
+namespace tolv {
+
+// A font name the windows ask for and what stands in for it on this system. The TrueType
+// files, looked for in the font folders, carry the family itself under its own name; where none
+// of them loads, `substitute` (a family fontconfig knows) is used in its place.
+struct FontStandIn {
+    const char* family;
+    const char* files[2];  // empty entries are null
+    const char* substitute;
+};
+
+// One row for each font name used by the windows.
+inline constexpr FontStandIn kFontStandIns[] = {
+    // The bitmap face whose 8-point strike has the very character widths the window layouts
+    // were measured in.
+    {"MS Sans Serif", {"ms_sans_serif.ttf", nullptr}, "Liberation Sans"},
+    {"Tahoma", {"tahoma.ttf", "tahomabd.ttf"}, "DejaVu Sans"},
+    // No package ships Verdana. DejaVu Sans grew out of Bitstream Vera, which was drawn to
+    // Verdana's proportions: its advance widths stay within a few per cent of Verdana's, where
+    // Tahoma and Liberation Sans are a tenth narrower.
+    {"Verdana", {nullptr, nullptr}, "DejaVu Sans"},
+    // Metric-compatible with Arial.
+    {"Arial", {nullptr, nullptr}, "Liberation Sans"},
+};
+
+// Where the TrueType files of the table are installed (the fonts-wine package).
+QStringList DefaultFontFolders();
+
+// Loads the table's font files from the first folder that holds each and registers the
+// substitutes. Returns the families that now come from a loaded file. A missing file is no
+// failure: its family falls back to the substitute.
+QStringList LoadWindowFonts(const QStringList& folders);
+
+// Installs Qt's own Russian texts (context menus, standard buttons, the calendar) from
+// `folder`. Returns false, and installs nothing, when the catalogue is missing.
+bool LoadQtRussianTexts(QCoreApplication& app, const QString& folder);
+
+// Qt's translation folder.
+QString DefaultTranslationFolder();
+
+// Grows every label, push button and header section of `window` whose caption would be
+// clipped in its box with the font it is shown in. A box grows only as much as its text needs,
+// towards the side its alignment leaves free: a left-aligned caption keeps its left edge, a
+// right-aligned one its right edge, a centred one its centre. Boxes that fit are left alone.
+void FitCaptions(QWidget* window);
+
+// Everything above for the running application: the fonts, Qt's Russian texts and a filter
+// that fits the captions of every window as it is shown. Runs by itself when the application
+// object of a program or test that links the window library is created.
+void SetUpWindowEnvironment();
+
+}  // namespace tolv
