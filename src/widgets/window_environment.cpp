@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -125,8 +126,10 @@ protected:
     {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow())
+            if (widget->isWindow()) {
+                UseLargerSizeStandIns(widget);
                 FitCaptions(widget);
+            }
         }
         return false;
     }
@@ -180,6 +183,29 @@ bool LoadQtRussianTexts(QCoreApplication& app, const QString& folder)
         return false;
     }
     return true;
+}
+
+void UseLargerSizeStandIns(QWidget* window)
+{
+    if (!window)
+        return;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        if (!widget->testAttribute(Qt::WA_SetFont))
+            continue;  // inherits its parent's, which is handled there
+        QFont font = widget->font();
+        for (const FontStandIn& standIn : kFontStandIns) {
+            if (standIn.largestPixelSize <= 0 || font.family() != QLatin1String(standIn.family) ||
+                font.pixelSize() <= standIn.largestPixelSize)
+                continue;
+            if (QFontInfo(font).family() != font.family())
+                break;  // the bitmap face is not installed: the substitute scales already
+            font.setFamily(QString::fromLatin1(standIn.largerSubstitute));
+            widget->setFont(font);
+            break;
+        }
+    }
 }
 
 void FitCaptions(QWidget* window)

@@ -207,6 +207,43 @@ private Q_SLOTS:
         QVERIFY(QFontMetrics(font).inFontUcs4(U'Ж'));
     }
 
+    // The bitmap face has only its 8-point strike: a control asking for the family in a larger
+    // height shows the larger-size stand-in in that height, the others keep the face.
+    void largerHeightsUseStandIn_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("8 pt") << 11 << false << QStringLiteral("MS Sans Serif");
+        QTest::newRow("9 pt") << 12 << false << QStringLiteral("MS Sans Serif");
+        QTest::newRow("10 pt bold") << 13 << true << QStringLiteral("Liberation Sans");
+        QTest::newRow("12 pt") << 16 << false << QStringLiteral("Liberation Sans");
+    }
+    void largerHeightsUseStandIn()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QString, shown);
+        QWidget window;
+        QFont windowFont(QStringLiteral("MS Sans Serif"));
+        windowFont.setPixelSize(11);
+        window.setFont(windowFont);
+        auto* inherits = new QLabel(QStringLiteral("Выход"), &window);
+        auto* own = new QLabel(QStringLiteral("Ставки рефинансирования"), &window);
+        QFont ownFont(QStringLiteral("MS Sans Serif"));
+        ownFont.setPixelSize(pixelSize);
+        ownFont.setBold(bold);
+        own->setFont(ownFont);
+        own->setGeometry(0, 20, 300, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(QFontInfo(own->font()).family(), shown);
+        QCOMPARE(QFontInfo(own->font()).pixelSize(),
+                 shown == QStringLiteral("MS Sans Serif") ? 13 : pixelSize);
+        QCOMPARE(own->font().bold(), bold);
+        QCOMPARE(QFontInfo(inherits->font()).family(), QStringLiteral("MS Sans Serif"));
+    }
+
     // Qt's standard texts, as the user meets them in context menus.
     void qtTextsAreRussian()
     {
