@@ -66,13 +66,14 @@ std::unique_ptr<OpenWindow> Build(Window which, Edition edition)
         case Window::Help:
             open->widget = std::make_unique<tolv::TFormHELP>(edition);
             break;
-        case Window::Message:
+        case Window::Message: {
+            // Every button the dialog knows, so that each caption is measured.
+            const tolv::DialogButtons all(static_cast<std::uint16_t>((1u << tolv::kDialogButtonCount) - 1));
             open->widget = tolv::BuildMessageDialog(
                 QStringLiteral("Ошибка в дате возникновения налогового обязательства !"),
-                tolv::MessageKind::Error,
-                tolv::DialogButtons{tolv::DialogButton::Yes, tolv::DialogButton::No,
-                                    tolv::DialogButton::Cancel});
+                tolv::MessageKind::Error, all);
             break;
+        }
     }
     return open;
 }
