@@ -32,7 +32,7 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
     button_->setObjectName(QStringLiteral("CalendarButton"));
     button_->setText(QStringLiteral("…"));
     button_->setCursor(Qt::ArrowCursor);
-    // The field keeps the focus; the button is for the mouse, as in the original field.
+    // The button is for the mouse only: clicking it leaves the focus, and the typing, in the field.
     button_->setFocusPolicy(Qt::NoFocus);
     connect(button_, &QToolButton::clicked, this, [this] { OpenCalendar(); });
 }

@@ -81,8 +81,8 @@ private:
     void ActivateOnce();
     void DateEdit1KeyDown(int key);
     void LabeledEdit2KeyDown(int key);
-    // Handlers the original let fail to the platform's error report: the failure's text
-    // in a plain message box, and the program goes on.
+    // Runs a handler whose failures have no message of their own: an exception must not
+    // leave a slot, so its text goes into a plain message box and the program goes on.
     template <typename Action>
     void Guarded(Action&& action);
 

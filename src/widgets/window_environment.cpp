@@ -1,0 +1,245 @@
+#include "widgets/window_environment.h"
+
+#include <algorithm>
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTranslator>
+#include <QWidget>
+
+namespace tolv {
+
+namespace {
+
+// Moves the edges of `box` out by `grow`, split between the two sides as the alignment asks:
+// the aligned-to edge stays; a centred box grows on both sides.
+QRect Grown(QRect box, QSize grow, Qt::Alignment alignment)
+{
+    if (grow.width() > 0) {
+        if (alignment & Qt::AlignRight)
+            box.setLeft(box.left() - grow.width());
+        else if (alignment & Qt::AlignHCenter)
+            box.adjust(-grow.width() / 2, 0, grow.width() - grow.width() / 2, 0);
+        else
+            box.setRight(box.right() + grow.width());
+    }
+    if (grow.height() > 0) {
+        if (alignment & Qt::AlignBottom)
+            box.setTop(box.top() - grow.height());
+        else if (alignment & Qt::AlignVCenter)
+            box.adjust(0, -grow.height() / 2, 0, grow.height() - grow.height() / 2);
+        else
+            box.setBottom(box.bottom() + grow.height());
+    }
+    return box;
+}
+
+void Regrow(QWidget* widget, QSize needed, Qt::Alignment alignment)
+{
+    const QSize grow(std::max(0, needed.width() - widget->width()),
+                     std::max(0, needed.height() - widget->height()));
+    if (grow.isNull())
+        return;
+    QRect box = Grown(widget->geometry(), grow, alignment);
+    // A box that grew past its parent's edge would be cut there: move it back inside.
+    if (const QWidget* parent = widget->parentWidget()) {
+        const QRect room = parent->rect();
+        box.moveLeft(std::max(room.left(), std::min(box.left(), room.right() - box.width() + 1)));
+        box.moveTop(std::max(room.top(), std::min(box.top(), room.bottom() - box.height() + 1)));
+    }
+    // Fixed sizes are what the layout chose; the caption overrides them.
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    widget->setGeometry(box);
+}
+
+void FitLabel(QLabel* label)
+{
+    if (label->text().isEmpty())
+        return;
+    // The label's own measure of its text, with its margins, indent and frame.
+    QSize needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(), 0) : label->sizeHint();
+    needed.setWidth(std::max(needed.width(), label->width()));
+    if (label->wordWrap())
+        needed.setHeight(label->heightForWidth(needed.width()));
+    Regrow(label, needed, label->alignment());
+}
+
+void FitButton(QPushButton* button)
+{
+    if (button->text().isEmpty())
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.features = QStyleOptionButton::None;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button->autoDefault() || button->isDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    option.text = button->text();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    const QSize needed(button->width() + std::max(0, text.width() - contents.width()),
+                       button->height() + std::max(0, text.height() - contents.height()));
+    Regrow(button, needed, Qt::AlignCenter);
+}
+
+void FitHeader(QHeaderView* header)
+{
+    const QAbstractItemModel* model = header->model();
+    if (!model)
+        return;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        if (model->headerData(section, header->orientation(), Qt::DisplayRole).toString().isEmpty())
+            continue;
+        const int needed = header->sectionSizeHint(section);
+        if (needed > header->sectionSize(section))
+            header->resizeSection(section, needed);
+    }
+}
+
+// Fits the captions of each window when it is shown, after its controls have their fonts.
+class CaptionFitter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow()) {
+                UseLargerSizeStandIns(widget);
+                FitCaptions(widget);
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QStringList DefaultFontFolders()
+{
+    return {QStringLiteral("/usr/share/wine/fonts")};
+}
+
+QStringList LoadWindowFonts(const QStringList& folders)
+{
+    QStringList loaded;
+    for (const FontStandIn& standIn : kFontStandIns) {
+        const QString family = QString::fromLatin1(standIn.family);
+        for (const char* file : standIn.files) {
+            if (!file)
+                continue;
+            for (const QString& folder : folders) {
+                const QString path = QDir(folder).filePath(QString::fromLatin1(file));
+                if (!QFileInfo::exists(path))
+                    continue;
+                const int id = QFontDatabase::addApplicationFont(path);
+                if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family)) {
+                    if (!loaded.contains(family))
+                        loaded << family;
+                    break;
+                }
+            }
+        }
+        // Used only while the family itself is not installed.
+        QFont::removeSubstitutions(family);
+        QFont::insertSubstitution(family, QString::fromLatin1(standIn.substitute));
+    }
+    return loaded;
+}
+
+QString DefaultTranslationFolder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+bool LoadQtRussianTexts(QCoreApplication& app, const QString& folder)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
+void UseLargerSizeStandIns(QWidget* window)
+{
+    if (!window)
+        return;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        if (!widget->testAttribute(Qt::WA_SetFont))
+            continue;  // inherits its parent's, which is handled there
+        QFont font = widget->font();
+        for (const FontStandIn& standIn : kFontStandIns) {
+            if (standIn.largestPixelSize <= 0 || font.family() != QLatin1String(standIn.family) ||
+                font.pixelSize() <= standIn.largestPixelSize)
+                continue;
+            if (QFontInfo(font).family() != font.family())
+                break;  // the bitmap face is not installed: the substitute scales already
+            font.setFamily(QString::fromLatin1(standIn.largerSubstitute));
+            widget->setFont(font);
+            break;
+        }
+    }
+}
+
+void FitCaptions(QWidget* window)
+{
+    if (!window)
+        return;
+    // A label class of its own draws its text itself and is laid out by its owner's rule.
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisibleTo(window) && label->metaObject() == &QLabel::staticMetaObject)
+            FitLabel(label);
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisibleTo(window))
+            FitButton(button);
+    for (QHeaderView* header : window->findChildren<QHeaderView*>())
+        if (header->isVisibleTo(window))
+            FitHeader(header);
+}
+
+void SetUpWindowEnvironment()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;  // no windows, no fonts
+    LoadWindowFonts(DefaultFontFolders());
+    LoadQtRussianTexts(*app, DefaultTranslationFolder());
+    app->installEventFilter(new CaptionFitter(app));
+}
+
+}  // namespace tolv
+
+// Runs in the constructor of every application object of a program that links this library.
+// The linker keeps it through the undefined reference the library's link options add.
+extern "C" void tolv_window_environment_hook()
+{
+    tolv::SetUpWindowEnvironment();
+}
+Q_COREAPP_STARTUP_FUNCTION(tolv_window_environment_hook)
