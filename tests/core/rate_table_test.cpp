@@ -21,6 +21,9 @@ namespace {
 
 using testing::FixtureField;
 using testing::FixtureRecord;
+using testing::PatchBytes;
+using testing::ReadFileBytes;
+using testing::RunInChild;
 using testing::TempDir;
 using testing::WriteDbfTable;
 using testing::WriteRateTable;
@@ -29,12 +32,6 @@ std::unique_ptr<RateTable> OpenTable(const TempDir& dir, const std::vector<Fixtu
 {
     WriteRateTable(dir.file(kRateTableFileName), records);
     return RateTable::Open(dir.path());
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // ---- Get_StavkaREF ------------------------------------------------------------------------
@@ -444,7 +441,7 @@ TEST(RateTableOpen, NeverWritesTheFile)
     // An old mtime, so that any write would show.
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
-    const std::string before = ReadBytes(path);
+    const std::string before = ReadFileBytes(path);
     {
         auto table = RateTable::Open(dir.path());
         RecordingSink sink;
@@ -460,7 +457,7 @@ TEST(RateTableOpen, NeverWritesTheFile)
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 0);
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST(RateTableOpen, SecondOpenInTheSameProcessFails)
@@ -474,24 +471,6 @@ TEST(RateTableOpen, SecondOpenInTheSameProcessFails)
     EXPECT_EQ(sink.messages[0].second.rfind(kTableOpenMessage, 0), 0u);
     first.reset();
     EXPECT_NE(RateTable::Open(dir.path()), nullptr);  // the lock goes with the table
-}
-
-// Runs `body` in a child process; its exit code is the result.
-int InChild(const std::function<int()>& body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-            code = 98;
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
 }
 
 int TryOpen(const std::string& folder)
@@ -509,9 +488,9 @@ TEST(RateTableOpen, SecondProgramCannotOpenWhileTheFirstHoldsIt)
     TempDir dir;
     auto first = OpenTable(dir, QueryRates());
     const std::string folder = dir.path();
-    EXPECT_EQ(InChild([&] { return TryOpen(folder); }), 0);
+    EXPECT_EQ(RunInChild([&] { return TryOpen(folder); }), 0);
     first.reset();
-    EXPECT_EQ(InChild([&] { return TryOpen(folder); }), 1);
+    EXPECT_EQ(RunInChild([&] { return TryOpen(folder); }), 1);
 }
 
 TEST(RateTableOpen, ReadOnlyFileFailsForAnOrdinaryUser)
@@ -522,7 +501,7 @@ TEST(RateTableOpen, ReadOnlyFileFailsForAnOrdinaryUser)
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::string folder = dir.path();
     auto openAsNobody = [&] {
-        return InChild([&] {
+        return RunInChild([&] {
             if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 return 2;
             return TryOpen(folder);
@@ -536,18 +515,7 @@ TEST(RateTableOpen, ReadOnlyFileFailsForAnOrdinaryUser)
 
 // ---- start-up failures --------------------------------------------------------------------
 
-struct BrokenTable {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-};
-
-void PatchByte(const std::string& path, long offset, std::initializer_list<unsigned char> bytes)
-{
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(offset);
-    for (unsigned char b : bytes)
-        f.put(static_cast<char>(b));
-}
+using BrokenTable = testing::NamedTable;
 
 class StartupFailureTest : public ::testing::TestWithParam<BrokenTable> {};
 
@@ -579,17 +547,17 @@ INSTANTIATE_TEST_SUITE_P(Tables, StartupFailureTest,
         BrokenTable{"RecordCountBeyondData",
                     [](const std::string& p) {
                         WriteRateTable(p, kThree);
-                        PatchByte(p, 4, {0x40, 0x42, 0x0f, 0x00});  // a million records
+                        PatchBytes(p, 4, {0x40, 0x42, 0x0f, 0x00});  // a million records
                     }},
         BrokenTable{"HeaderLongerThanFile",
                     [](const std::string& p) {
                         WriteRateTable(p, kThree);
-                        PatchByte(p, 8, {0xff, 0xff});
+                        PatchBytes(p, 8, {0xff, 0xff});
                     }},
         BrokenTable{"FieldBeyondRecord",
                     [](const std::string& p) {
                         WriteRateTable(p, kThree);
-                        PatchByte(p, 10, {0x05, 0x00});  // record length 5 for 23 bytes of fields
+                        PatchBytes(p, 10, {0x05, 0x00});  // record length 5 for 23 bytes of fields
                     }},
         BrokenTable{"DOnNotADate",
                     [](const std::string& p) {
@@ -619,7 +587,7 @@ TEST(StartupFailure, NamesTheMissingField)
     RecordingSink sink;
     EXPECT_EQ(OpenRateTableAtStartup(dir.file("tolv"), sink), nullptr);
     ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0].second, std::string(kTableOpenMessage) + "Field CODE is missing");
+    EXPECT_EQ(sink.messages[0].second, std::string(kTableOpenMessage) + "в таблице нет поля CODE.");
 }
 
 TEST(Startup, OpensTheTableBesideTheProgram)
