@@ -89,39 +89,41 @@ std::string FieldName(const unsigned char* descriptor)
     return std::string(begin, std::find(begin, begin + 11, '\0'));
 }
 
-const DbfField* FindField(const DbfLayout& layout, std::string_view name)
+int FindField(const DbfLayout& layout, std::string_view name)
 {
-    // The first field of that name, as the record reader takes it.
-    for (const DbfField& f : layout.fields)
-        if (EqualsNoCase(f.name, name))
-            return &f;
-    return nullptr;
+    const auto found = std::find_if(layout.fields.begin(), layout.fields.end(),
+                                    [&](const DbfField& f) { return EqualsNoCase(f.name, name); });
+    return found == layout.fields.end() ? -1 : static_cast<int>(found - layout.fields.begin());
 }
 
-void CheckDateField(const DbfLayout& layout, const char* name)
+int CheckDateField(const DbfLayout& layout, const char* name)
 {
-    const DbfField* f = FindField(layout, name);
-    if (!f)
+    const int index = FindField(layout, name);
+    if (index < 0)
         throw TableError(std::string("в таблице нет поля ") + name + ".");
-    if (f->type != 'D')
+    const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
+    if (f.type != 'D')
         throw TableError(std::string("поле ") + name + " должно иметь тип «дата» (D), а имеет тип " +
-                         std::string(1, f->type) + ".");
+                         std::string(1, f.type) + ".");
+    return index;
 }
 
-void CheckCodeField(const DbfLayout& layout)
+int CheckCodeField(const DbfLayout& layout)
 {
-    const DbfField* f = FindField(layout, "CODE");
-    if (!f)
+    const int index = FindField(layout, "CODE");
+    if (index < 0)
         throw TableError("в таблице нет поля CODE.");
-    if (f->type != 'N' && f->type != 'F')
+    const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
+    if (f.type != 'N' && f.type != 'F')
         throw TableError("поле CODE должно иметь числовой тип (N или F), а имеет тип " +
-                         std::string(1, f->type) + ".");
-    if (f->width > kMaxNumericWidth)
-        throw Damaged("числовое поле CODE имеет ширину " + std::to_string(f->width) + ", допустимо от 1 до " +
+                         std::string(1, f.type) + ".");
+    if (f.width > kMaxNumericWidth)
+        throw Damaged("числовое поле CODE имеет ширину " + std::to_string(f.width) + ", допустимо от 1 до " +
                       std::to_string(kMaxNumericWidth));
-    if (f->decimals >= f->width)
-        throw Damaged("у поля CODE ширины " + std::to_string(f->width) + " указано " +
-                      std::to_string(f->decimals) + " знаков после точки, их должно быть меньше ширины");
+    if (f.decimals >= f.width)
+        throw Damaged("у поля CODE ширины " + std::to_string(f.width) + " указано " +
+                      std::to_string(f.decimals) + " знаков после точки, их должно быть меньше ширины");
+    return index;
 }
 
 // shapelib reads the table through the descriptor we hold locked, so what is read is the file
@@ -247,9 +249,9 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
         throw Damaged("длина записи " + std::to_string(layout.recordLength) +
                       " не равна сумме ширин полей с байтом пометки удаления (" + std::to_string(offset) +
                       ")");
-    CheckDateField(layout, "D_ON");
-    CheckDateField(layout, "D_OFF");
-    CheckCodeField(layout);
+    layout.dOn = CheckDateField(layout, "D_ON");
+    layout.dOff = CheckDateField(layout, "D_OFF");
+    layout.code = CheckCodeField(layout);
 
     const std::uint64_t needed =
         static_cast<std::uint64_t>(layout.headerLength) +
@@ -376,9 +378,9 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
     DBFHandle h = dbf.get();
     ExpectSameLayout(h, layout);
 
-    const int dOn = DBFGetFieldIndex(h, "D_ON");
-    const int dOff = DBFGetFieldIndex(h, "D_OFF");
-    const int code = DBFGetFieldIndex(h, "CODE");
+    const int dOn = layout.dOn;
+    const int dOff = layout.dOff;
+    const int code = layout.code;
     const int count = DBFGetRecordCount(h);
     std::vector<DbfRateRecord> records;
     records.reserve(static_cast<std::size_t>(count));
@@ -421,9 +423,13 @@ bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key)
 
 std::optional<double> ParseDbfNumber(std::string_view text)
 {
-    // Read without the C locale, so a Russian locale's decimal comma does not matter.
-    if (!text.empty() && text.front() == '+')
+    // Read without the C locale, so a Russian locale's decimal comma does not matter. One sign
+    // at most: "+-5" is no number.
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
     if (text.empty())
         return std::nullopt;
     double value = 0;

@@ -35,6 +35,10 @@ struct DbfLayout {
     int headerLength = 0;
     int recordLength = 0;
     std::vector<DbfField> fields;
+    // The fields read: the first of each name, without regard to case.
+    int dOn = -1;
+    int dOff = -1;
+    int code = -1;
 };
 
 // Checks the header at the start of a file of `fileSize` bytes (`header` holds its first

@@ -374,7 +374,8 @@ TEST(DbfNumber, ReadsFiniteNumbersOnly)
     EXPECT_EQ(ParseDbfNumber("+3"), 3.0);
     EXPECT_EQ(ParseDbfNumber("-0.25"), -0.25);
     EXPECT_EQ(ParseDbfNumber("1e300"), 1e300);
-    for (const char* text : {"", "+", "nan", "inf", "1e309", "2,5", "0x10", "1.5x"})
+    for (const char* text :
+         {"", "+", "-", "+-5", "--5", "nan", "inf", "1e309", "2,5", "0x10", "1.5x", "1e", "."})
         EXPECT_FALSE(ParseDbfNumber(text).has_value()) << text;
 }
 
