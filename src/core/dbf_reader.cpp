@@ -83,6 +83,17 @@ std::string HexByte(unsigned char b)
     return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
+// A field name as a reason shows it: bytes outside printable ASCII (a name in a DOS or
+// Windows code page) as "?", so that the message stays valid text.
+std::string Shown(const std::string& name)
+{
+    std::string shown = name;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            c = '?';
+    return shown;
+}
+
 std::string FieldName(const unsigned char* descriptor)
 {
     const auto* begin = reinterpret_cast<const char*>(descriptor);
@@ -232,9 +243,10 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
         f.decimals = numeric ? d[17] : 0;
         f.offset = offset;
         if (f.width == 0)
-            throw Damaged("поле " + f.name + " имеет нулевую ширину");
+            throw Damaged("поле " + Shown(f.name) + " имеет нулевую ширину");
         if (f.type == 'D' && f.width != 8)
-            throw Damaged("поле даты " + f.name + " имеет ширину " + std::to_string(f.width) + " вместо 8");
+            throw Damaged("поле даты " + Shown(f.name) + " имеет ширину " + std::to_string(f.width) +
+                          " вместо 8");
         offset += f.width;
         layout.fields.push_back(std::move(f));
         pos += kDescriptorSize;

@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedTable{"DOnWidthZero", Patched({{48, {0}}}), kDamaged + "поле D_ON имеет нулевую ширину."},
         RefusedTable{"DOnWidthNineRecordLonger", Patched({{48, {9}}, {10, {24, 0}}}),
                      kDamaged + "поле даты D_ON имеет ширину 9 вместо 8."},
+        RefusedTable{"CodePageNameWidthZero",
+                     [](const std::string& p) {
+                         WriteDbfTable(p, {{"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}, {"NOTE", 'C', 4}},
+                                       {});
+                         PatchBytes(p, 128, {0x84, 0x80, 0x92, 0x80, 0});  // "ДАТА" in code page 866
+                         PatchBytes(p, 128 + 11, {'D'});
+                         PatchBytes(p, 128 + 16, {0});
+                     },
+                     kDamaged + "поле ???? имеет нулевую ширину."},
         RefusedTable{"DOffWidthSevenRecordShorter", Patched({{80, {7}}, {10, {22, 0}}}),
                      kDamaged + "поле даты D_OFF имеет ширину 7 вместо 8."},
         RefusedTable{"CodeWidthOneRecordUnchanged", Patched({{112, {1}}}),
