@@ -1,15 +1,22 @@
 // STAVKA.DBF from arbitrary bytes: opening may refuse the file with TableError, but
-// nothing may crash, leak or read out of bounds, and what opens must answer queries
+// nothing may crash, leak or read out of bounds; what opens must hold exactly the records
+// that a second, minimal reader finds in the same bytes at the offsets the header gives,
+// with finite rates and each date blank or a valid day, and must answer queries
 // consistently with its own records.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dates.h"
 #include "core/formats.h"
@@ -86,7 +93,8 @@ void CheckRateQuery(tolv::RateTable& table, tolv::Date day, std::string_view inp
         std::string records;
         for (int i = 0; i < table.RecordCount(); ++i) {
             const tolv::RateRecord& r = table.Record(i);
-            records += "\n    " + tolv::FormatDate(r.dOn) + " .. " + tolv::FormatDate(r.dOff) + " " + r.codeText;
+            records +=
+                "\n    " + tolv::FormatDate(r.dOn) + " .. " + tolv::FormatDate(r.dOff) + " " + r.codeText;
         }
         Fail("Get_StavkaREF answered a rate no record in force holds", input,
              "day " + tolv::FormatDate(day) + " rate " + std::to_string(rate) + records);
@@ -111,6 +119,161 @@ void CheckRateList(tolv::RateTable& table, tolv::Date from, tolv::Date to, std::
     }
 }
 
+// ---- a second reader: only the bytes and the header's own numbers ----------------------
+
+struct PlainRecord {
+    std::int32_t onKey = 18991230;  // DTOS of a blank or invalid date
+    std::string on, off, code;      // the field texts, cut at a NUL and trimmed
+};
+
+unsigned Bytes(std::string_view data, std::size_t at, int count)
+{
+    unsigned value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+std::string FieldText(std::string_view record, int offset, int width)
+{
+    std::string_view text = record.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(width));
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+bool ValidDay(std::string_view text, std::int32_t& key)
+{
+    if (text.size() != 8 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int value = std::stoi(std::string(text));
+    const std::chrono::year_month_day ymd{std::chrono::year{value / 10000},
+                                          std::chrono::month{static_cast<unsigned>(value / 100 % 100)},
+                                          std::chrono::day{static_cast<unsigned>(value % 100)}};
+    if (value / 10000 < 1 || !ymd.ok())
+        return false;
+    key = value;
+    return true;
+}
+
+// A plain decimal number: optional sign, digits with at most one point, optional exponent.
+std::optional<double> PlainNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (;
+         i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || (text[i] == '.' && !point));
+         ++i) {
+        if (text[i] == '.')
+            point = true;
+        else
+            ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i == start)
+            return std::nullopt;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (errno == ERANGE || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The non-deleted records in D_ON order (equal keys in file order), read from the header's
+// counts and the field descriptors alone.
+std::vector<PlainRecord> ReadPlainly(std::string_view data)
+{
+    const unsigned count = Bytes(data, 4, 4);
+    const unsigned headerLength = Bytes(data, 8, 2);
+    const unsigned recordLength = Bytes(data, 10, 2);
+    struct Field {
+        std::string name;
+        int offset, width;
+    };
+    std::vector<Field> fields;
+    int offset = 1;
+    for (std::size_t at = 32; at + 32 <= data.size() && data[at] != '\r'; at += 32) {
+        std::string name(data.substr(at, 11).substr(0, data.substr(at, 11).find('\0')));
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const char type = data[at + 11];
+        const int width = static_cast<unsigned char>(data[at + 16]) +
+                          (type == 'N' || type == 'F' ? 0 : 256 * static_cast<unsigned char>(data[at + 17]));
+        fields.push_back({name, offset, width});
+        offset += width;
+    }
+    auto field = [&](const char* name) {
+        return *std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == name; });
+    };
+    const Field on = field("D_ON"), off = field("D_OFF"), code = field("CODE");
+    std::vector<PlainRecord> records;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string_view record =
+            data.substr(headerLength + std::size_t{i} * recordLength, recordLength);
+        if (record[0] == '*')
+            continue;
+        PlainRecord r;
+        r.on = FieldText(record, on.offset, on.width);
+        r.off = FieldText(record, off.offset, off.width);
+        r.code = FieldText(record, code.offset, code.width);
+        ValidDay(r.on, r.onKey);
+        records.push_back(r);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const PlainRecord& a, const PlainRecord& b) { return a.onKey < b.onKey; });
+    return records;
+}
+
+void CheckDate(tolv::Date day, bool blank, const std::string& text, std::string_view input)
+{
+    std::int32_t key = 0;
+    if (blank != !ValidDay(text, key))
+        Fail("a date read as blank differs from its text", input, text);
+    if (blank ? day != 0
+              : day != tolv::EncodeDate(key / 10000, key / 100 % 100, key % 100) || day != std::floor(day))
+        Fail("a date read is no valid day or not the day of its text", input, text);
+}
+
+void CheckAgainstPlainReading(tolv::RateTable& table, std::string_view input)
+{
+    const std::vector<PlainRecord> plain = ReadPlainly(input);
+    table.SetFiltered(false);
+    if (table.RecordCount() != static_cast<int>(plain.size()))
+        Fail("the table holds another number of records than the bytes", input,
+             std::to_string(table.RecordCount()) + " vs " + std::to_string(plain.size()));
+    for (int i = 0; i < table.RecordCount(); ++i) {
+        const tolv::RateRecord& r = table.Record(i);
+        const PlainRecord& p = plain[static_cast<std::size_t>(i)];
+        CheckDate(r.dOn, r.dOnBlank, p.on, input);
+        CheckDate(r.dOff, r.dOffBlank, p.off, input);
+        if (r.codeText != p.code)
+            Fail("CODE read from other bytes than the header gives", input, r.codeText + " vs " + p.code);
+        if (r.code && !std::isfinite(*r.code))
+            Fail("a rate is not finite", input, r.codeText);
+        const std::optional<double> number = PlainNumber(p.code);
+        if (number != r.code)
+            Fail("CODE read as another number", input, p.code);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -129,6 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!table)
         Fail("RateTable::Open returned null without an error", input);
 
+    CheckAgainstPlainReading(*table, input);
     try {
         const int count = table->RecordCount();
         if (count < 0 || (count == 0) != table->IsEmpty())

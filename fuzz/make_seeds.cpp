@@ -35,5 +35,21 @@ int main(int argc, char** argv)
     const fs::path whole = out / "truncated.dbf";
     tolv::testing::WriteRateTable(whole.string(), rates);
     fs::resize_file(whole, fs::file_size(whole) - 30);
+
+    // What other writers produce: Visual FoxPro's backlink area; lower-case names, fields
+    // before and between, a long character field, a memo field and a float CODE.
+    const fs::path foxPro = out / "visual_foxpro.dbf";
+    tolv::testing::WriteRateTable(foxPro.string(), rates);
+    tolv::testing::ConvertToVisualFoxPro(foxPro.string());
+    tolv::testing::WriteDbfTable((out / "more_fields.dbf").string(),
+                                 {{"name", 'C', 12},
+                                  {"d_on", 'D', 8},
+                                  {"note", 'C', 300},
+                                  {"d_off", 'D', 8},
+                                  {"memo", 'M', 10},
+                                  {"code", 'F', 12, 4}},
+                                 {{"a", "20130101", "n", "20130314", "", "30"},
+                                  {"b", "20130315", "", "20131231", "", "nan"},
+                                  {"c", "20140101", "", "20141231", "", "1e999"}});
     return 0;
 }

@@ -2,10 +2,12 @@
 #include <QApplication>
 
 #include "calculator/main_window.h"
+#include "core/fatal_report.h"
 #include "core/formats.h"
 
 int main(int argc, char* argv[])
 {
+    tolv::InstallFatalReport("tolv-2014");
     QApplication app(argc, argv);
     tolv::LoadRegionalFormats();
     tolv::TMainForm window(tolv::Edition::Y2014);

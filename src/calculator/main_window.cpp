@@ -442,7 +442,8 @@ void TMainForm::FormActivate()
         ShowTotal(label7Place_, QString());
         totalPaid_ = 0;
         WindowMessageSink sink(this);
-        table_ = OpenRateTableAtStartup(executablePath_.toStdString(), sink);
+        table_ = executablePath_.isEmpty() ? OpenRateTableAtStartup(sink)
+                                           : OpenRateTableAtStartup(executablePath_.toStdString(), sink);
         if (!table_) {
             Button2->setEnabled(false);
             Button3->setEnabled(false);

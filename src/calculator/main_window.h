@@ -24,9 +24,9 @@ class RateTable;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // `executablePath` decides where STAVKA.DBF is looked for (its folder).
-    explicit TMainForm(Edition edition, QString executablePath = QCoreApplication::applicationFilePath(),
-                       QWidget* parent = nullptr);
+    // `executablePath` decides where STAVKA.DBF is looked for (its folder); empty: the running
+    // executable's own path, taken as bytes so that any folder name works.
+    explicit TMainForm(Edition edition, QString executablePath = QString(), QWidget* parent = nullptr);
     ~TMainForm() override;
 
     QFrame* Panel1 = nullptr;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/dates.h"
-#include "core/message_sink.h"
 
 namespace tolv {
 
@@ -20,19 +19,11 @@ public:
 };
 
 inline constexpr const char* kRateTableFileName = "STAVKA.DBF";
-inline constexpr const char* kTableOpenMessage =
-    "Возникла ошибка при открытии справочника ставок рефинансирования Национального банка РБ (STAVKA.DBF) : ";
-inline constexpr const char* kNoRateMessage =
-    "Расчет пеней будет прерван, т.к. не определена ставка рефинансирования на дату ";
-inline constexpr const char* kRateReadMessage =
-    "Возникла ошибка при чтении ставки рефинансирования Национального банка РБ : ";
-inline constexpr const char* kRateListMessage = "Возникла ошибка при выполнении функции Get_ListStavkaREF: ";
-
 // One record of STAVKA.DBF as read at open time.
 struct RateRecord {
-    Date dOn = 0;             // blank or invalid: 0 (30.12.1899)
+    Date dOn = 0;  // blank or invalid: 0 (30.12.1899)
     Date dOff = 0;
-    bool dOnBlank = true;     // the field held no valid date
+    bool dOnBlank = true;  // the field held no valid date
     bool dOffBlank = true;
     std::optional<double> code;  // absent when CODE is blank or not a number
     std::string codeText;        // the field text as stored, trimmed
@@ -94,26 +85,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// One rate change, element of RateList.
-struct TRateRec {
-    Date DateOn = 0;
-    double Rate = 0;
-};
-using RateList = std::optional<std::vector<TRateRec>>;  // absent until the first record
-
-// "/opt/tolv/tolv" -> "/opt/tolv"; "/tolv" -> "" (the table is then looked for as /STAVKA.DBF).
-std::string ProgramFolder(const std::string& executablePath);
-
-// The table start-up: opens the table in the executable's folder; on failure shows the
-// start-up message with the failure's own text and returns null.
-std::unique_ptr<RateTable> OpenRateTableAtStartup(const std::string& executablePath, MessageSink& sink);
-
-// The rate in force on `day`: true and `rate` set, or false after the message was shown
-// (`rate` unchanged).
-bool Get_StavkaREF(RateTable& table, Date day, double& rate, MessageSink& sink);
-
-// Appends the rate changes whose D_ON lies in [from, to]. On failure shows its message and
-// keeps the records read completely before it.
-void Get_ListStavkaREF(RateTable& table, Date from, Date to, RateList& rateList, MessageSink& sink);
-
 }  // namespace tolv
+
+// The start-up and the two rate queries, which every user of the table calls.
+#include "core/rate_queries.h"  // IWYU pragma: export

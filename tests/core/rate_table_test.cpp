@@ -21,6 +21,9 @@ namespace {
 
 using testing::FixtureField;
 using testing::FixtureRecord;
+using testing::PatchBytes;
+using testing::ReadFileBytes;
+using testing::RunInChild;
 using testing::TempDir;
 using testing::WriteDbfTable;
 using testing::WriteRateTable;
@@ -29,12 +32,6 @@ std::unique_ptr<RateTable> OpenTable(const TempDir& dir, const std::vector<Fixtu
 {
     WriteRateTable(dir.file(kRateTableFileName), records);
     return RateTable::Open(dir.path());
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // ---- Get_StavkaREF ------------------------------------------------------------------------
@@ -72,44 +69,45 @@ TEST_P(GetStavkaREFTest, FindsTheRateInForceOrReports)
     double rate = -7;
     const bool found = Get_StavkaREF(*table, EncodeDate(c.y, c.m, c.d), rate, sink);
     switch (c.outcome) {
-    case StavkaCase::Found:
-        EXPECT_TRUE(found);
-        EXPECT_DOUBLE_EQ(rate, c.rate);
-        EXPECT_TRUE(sink.messages.empty());
-        break;
-    case StavkaCase::NoRate:
-        EXPECT_FALSE(found);
-        EXPECT_EQ(rate, -7);
-        ASSERT_EQ(sink.messages.size(), 1u);
-        EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
-        EXPECT_EQ(sink.messages[0].second, std::string(kNoRateMessage) + FormatDate(EncodeDate(c.y, c.m, c.d)));
-        break;
-    case StavkaCase::ReadError:
-        EXPECT_FALSE(found);
-        EXPECT_EQ(rate, -7);
-        ASSERT_EQ(sink.messages.size(), 1u);
-        EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
-        EXPECT_EQ(sink.messages[0].second.rfind(kRateReadMessage, 0), 0u);
-        EXPECT_GT(sink.messages[0].second.size(), std::string(kRateReadMessage).size());
-        break;
+        case StavkaCase::Found:
+            EXPECT_TRUE(found);
+            EXPECT_DOUBLE_EQ(rate, c.rate);
+            EXPECT_TRUE(sink.messages.empty());
+            break;
+        case StavkaCase::NoRate:
+            EXPECT_FALSE(found);
+            EXPECT_EQ(rate, -7);
+            ASSERT_EQ(sink.messages.size(), 1u);
+            EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
+            EXPECT_EQ(sink.messages[0].second,
+                      std::string(kNoRateMessage) + FormatDate(EncodeDate(c.y, c.m, c.d)));
+            break;
+        case StavkaCase::ReadError:
+            EXPECT_FALSE(found);
+            EXPECT_EQ(rate, -7);
+            ASSERT_EQ(sink.messages.size(), 1u);
+            EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
+            EXPECT_EQ(sink.messages[0].second.rfind(kRateReadMessage, 0), 0u);
+            EXPECT_GT(sink.messages[0].second.size(), std::string(kRateReadMessage).size());
+            break;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Days, GetStavkaREFTest,
-    ::testing::Values(
-        StavkaCase{"FirstDayOfSpan", 2013, 1, 1, StavkaCase::Found, 30},
-        StavkaCase{"LastDayOfSpan", 2013, 3, 14, StavkaCase::Found, 30},
-        StavkaCase{"NextSpanStarts", 2013, 3, 15, StavkaCase::Found, 27},
-        StavkaCase{"BeforeFirst", 2012, 12, 31, StavkaCase::NoRate, 0},
-        StavkaCase{"InGap", 2014, 1, 15, StavkaCase::NoRate, 0},
-        StavkaCase{"OverlapStartLaterWins", 2014, 4, 1, StavkaCase::Found, 23.5},
-        StavkaCase{"OverlapEndLaterWins", 2014, 4, 15, StavkaCase::Found, 23.5},
-        StavkaCase{"AfterOverlap", 2014, 4, 16, StavkaCase::Found, 25},
-        StavkaCase{"BlankDOffNeverFound", 2014, 7, 1, StavkaCase::NoRate, 0},
-        StavkaCase{"BlankDOffLaterDay", 2014, 12, 31, StavkaCase::NoRate, 0},
-        StavkaCase{"BlankCode", 2015, 6, 10, StavkaCase::ReadError, 0},
-        StavkaCase{"DeletedRecord", 2016, 6, 10, StavkaCase::NoRate, 0},
-        StavkaCase{"AfterLast", 2017, 1, 1, StavkaCase::NoRate, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Days, GetStavkaREFTest,
+    ::testing::Values(StavkaCase{"FirstDayOfSpan", 2013, 1, 1, StavkaCase::Found, 30},
+                      StavkaCase{"LastDayOfSpan", 2013, 3, 14, StavkaCase::Found, 30},
+                      StavkaCase{"NextSpanStarts", 2013, 3, 15, StavkaCase::Found, 27},
+                      StavkaCase{"BeforeFirst", 2012, 12, 31, StavkaCase::NoRate, 0},
+                      StavkaCase{"InGap", 2014, 1, 15, StavkaCase::NoRate, 0},
+                      StavkaCase{"OverlapStartLaterWins", 2014, 4, 1, StavkaCase::Found, 23.5},
+                      StavkaCase{"OverlapEndLaterWins", 2014, 4, 15, StavkaCase::Found, 23.5},
+                      StavkaCase{"AfterOverlap", 2014, 4, 16, StavkaCase::Found, 25},
+                      StavkaCase{"BlankDOffNeverFound", 2014, 7, 1, StavkaCase::NoRate, 0},
+                      StavkaCase{"BlankDOffLaterDay", 2014, 12, 31, StavkaCase::NoRate, 0},
+                      StavkaCase{"BlankCode", 2015, 6, 10, StavkaCase::ReadError, 0},
+                      StavkaCase{"DeletedRecord", 2016, 6, 10, StavkaCase::NoRate, 0},
+                      StavkaCase{"AfterLast", 2017, 1, 1, StavkaCase::NoRate, 0}),
     [](const ::testing::TestParamInfo<StavkaCase>& info) { return std::string(info.param.name); });
 
 TEST(GetStavkaREF, SetsItsFilterTextAndEndsOnTheFoundRecord)
@@ -152,11 +150,9 @@ TEST(GetStavkaREF, BlankDOnCountsAsInForceFromBeforeAnyDay)
 std::vector<FixtureRecord> ListRates()
 {
     return {
-        {"20130101", "20130314", "30.00"},
-        {"20130315", "20130531", "27.00"},
+        {"20130101", "20130314", "30.00"},       {"20130315", "20130531", "27.00"},
         {"20130315", "20130531", "26.00"},  // same D_ON: both listed, file order kept
-        {"20130401", "20130531", "99.00", true},
-        {"20130601", "20131231", "25.00"},
+        {"20130401", "20130531", "99.00", true}, {"20130601", "20131231", "25.00"},
     };
 }
 
@@ -198,15 +194,16 @@ TEST_P(GetListStavkaREFTest, ListsTheChangesInTheSpan)
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, GetListStavkaREFTest,
-    ::testing::Values(
-        ListCase{"BothEndsIncluded", "20130101", "20130315", {30, 27, 26}},
-        ListCase{"OneDaySpan", "20130601", "20130601", {25}},
-        ListCase{"OneDayWithEqualDOn", "20130315", "20130315", {27, 26}},
-        ListCase{"NoDOnInSpan", "20130102", "20130314", {}},
-        ListCase{"DeletedNotListed", "20130316", "20130531", {}},
-        ListCase{"FromAfterTo", "20131231", "20130101", {}},
-        ListCase{"Whole", "19000101", "20991231", {30, 27, 26, 25}}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(ListCase{"BothEndsIncluded", "20130101", "20130315", {30, 27, 26}},
+                                           ListCase{"OneDaySpan", "20130601", "20130601", {25}},
+                                           ListCase{"OneDayWithEqualDOn", "20130315", "20130315", {27, 26}},
+                                           ListCase{"NoDOnInSpan", "20130102", "20130314", {}},
+                                           ListCase{"DeletedNotListed", "20130316", "20130531", {}},
+                                           ListCase{"FromAfterTo", "20131231", "20130101", {}},
+                                           ListCase{"Whole", "19000101", "20991231", {30, 27, 26, 25}}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(GetListStavkaREF, GivesTheDayCountsAndAppendsToAnExistingList)
 {
@@ -226,9 +223,9 @@ TEST(GetListStavkaREF, GivesTheDayCountsAndAppendsToAnExistingList)
 TEST(GetListStavkaREF, StopsAtAnUnreadableRecordKeepingTheCompleteOnes)
 {
     TempDir dir;
-    auto table = OpenTable(dir, {{"20130101", "20130131", "30.00"},
-                                 {"20130201", "20130228", ""},
-                                 {"20130301", "20130331", "25.00"}});
+    auto table = OpenTable(
+        dir,
+        {{"20130101", "20130131", "30.00"}, {"20130201", "20130228", ""}, {"20130301", "20130331", "25.00"}});
     RecordingSink sink;
     RateList list;
     Get_ListStavkaREF(*table, EncodeDate(2013, 1, 1), EncodeDate(2013, 12, 31), list, sink);
@@ -324,17 +321,15 @@ TEST_P(RateTableFilterTest, SelectsTheRecords)
     EXPECT_EQ(table->RecordCount(), GetParam().visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Expressions, RateTableFilterTest,
-    ::testing::Values(
-        FilterCase{"", 4},
-        FilterCase{"DTOS(D_ON)='20130315'", 2},
-        FilterCase{"DTOS(D_ON)<'20130315'", 1},
-        FilterCase{"DTOS(D_ON)>'20130315'", 1},
-        FilterCase{"DTOS(D_ON)<>'20130315'", 2},
-        FilterCase{"dtos(d_on) >= '20130315' AND dtos(d_off) <= '20130531'", 2},
-        FilterCase{"((DTOS(D_ON)>='20130101')) and ((DTOS(D_OFF)>='20131231'))", 1},
-        FilterCase{"(DTOS(D_OFF)>='20130601') and (DTOS(D_ON)<='20130101')", 0},
-        FilterCase{"DTOS(D_ON)>=\"20130601\"", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, RateTableFilterTest,
+    ::testing::Values(FilterCase{"", 4}, FilterCase{"DTOS(D_ON)='20130315'", 2},
+                      FilterCase{"DTOS(D_ON)<'20130315'", 1}, FilterCase{"DTOS(D_ON)>'20130315'", 1},
+                      FilterCase{"DTOS(D_ON)<>'20130315'", 2},
+                      FilterCase{"dtos(d_on) >= '20130315' AND dtos(d_off) <= '20130531'", 2},
+                      FilterCase{"((DTOS(D_ON)>='20130101')) and ((DTOS(D_OFF)>='20131231'))", 1},
+                      FilterCase{"(DTOS(D_OFF)>='20130601') and (DTOS(D_ON)<='20130101')", 0},
+                      FilterCase{"DTOS(D_ON)>=\"20130601\"", 1}));
 
 class BadFilterTest : public ::testing::TestWithParam<const char*> {};
 
@@ -350,11 +345,14 @@ TEST_P(BadFilterTest, FailsWhenSwitchedOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Expressions, BadFilterTest,
-    ::testing::Values("DTOS(D_ON)<='2013'", "DTOS(D_ON)<='20130315", "DTOS(CODE)='20130315'",
-                      "D_ON<='20130315'", "(DTOS(D_ON)<='20130315'", "DTOS(D_ON)=='20130315'",
-                      "DTOS(D_ON)<='20130315' or DTOS(D_OFF)>='20130315'", "DTOS(D_ON)<='2013031x'",
-                      "DTOS(D_ON)"),
-    [](const ::testing::TestParamInfo<const char*>& info) { return "Case" + std::to_string(info.index); });
+                         ::testing::Values("DTOS(D_ON)<='2013'", "DTOS(D_ON)<='20130315",
+                                           "DTOS(CODE)='20130315'", "D_ON<='20130315'",
+                                           "(DTOS(D_ON)<='20130315'", "DTOS(D_ON)=='20130315'",
+                                           "DTOS(D_ON)<='20130315' or DTOS(D_OFF)>='20130315'",
+                                           "DTOS(D_ON)<='2013031x'", "DTOS(D_ON)"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST(RateTableFilter, BadExpressionWhileFilteredSwitchesTheFilterOff)
 {
@@ -444,7 +442,7 @@ TEST(RateTableOpen, NeverWritesTheFile)
     // An old mtime, so that any write would show.
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
-    const std::string before = ReadBytes(path);
+    const std::string before = ReadFileBytes(path);
     {
         auto table = RateTable::Open(dir.path());
         RecordingSink sink;
@@ -460,7 +458,7 @@ TEST(RateTableOpen, NeverWritesTheFile)
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 0);
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST(RateTableOpen, SecondOpenInTheSameProcessFails)
@@ -474,24 +472,6 @@ TEST(RateTableOpen, SecondOpenInTheSameProcessFails)
     EXPECT_EQ(sink.messages[0].second.rfind(kTableOpenMessage, 0), 0u);
     first.reset();
     EXPECT_NE(RateTable::Open(dir.path()), nullptr);  // the lock goes with the table
-}
-
-// Runs `body` in a child process; its exit code is the result.
-int InChild(const std::function<int()>& body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-            code = 98;
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
 }
 
 int TryOpen(const std::string& folder)
@@ -509,9 +489,9 @@ TEST(RateTableOpen, SecondProgramCannotOpenWhileTheFirstHoldsIt)
     TempDir dir;
     auto first = OpenTable(dir, QueryRates());
     const std::string folder = dir.path();
-    EXPECT_EQ(InChild([&] { return TryOpen(folder); }), 0);
+    EXPECT_EQ(RunInChild([&] { return TryOpen(folder); }), 0);
     first.reset();
-    EXPECT_EQ(InChild([&] { return TryOpen(folder); }), 1);
+    EXPECT_EQ(RunInChild([&] { return TryOpen(folder); }), 1);
 }
 
 TEST(RateTableOpen, ReadOnlyFileFailsForAnOrdinaryUser)
@@ -522,7 +502,7 @@ TEST(RateTableOpen, ReadOnlyFileFailsForAnOrdinaryUser)
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::string folder = dir.path();
     auto openAsNobody = [&] {
-        return InChild([&] {
+        return RunInChild([&] {
             if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 return 2;
             return TryOpen(folder);
@@ -532,22 +512,25 @@ TEST(RateTableOpen, ReadOnlyFileFailsForAnOrdinaryUser)
     ASSERT_EQ(openAsNobody(), 1);  // the same user opens a writable copy
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     EXPECT_EQ(openAsNobody(), 0);
+    // The reason says what is missing although the file can be read.
+    const std::string expected =
+        std::string(kTableOpenMessage) + "нет права записи в файл «" + path +
+        "»: справочник открывается для монопольного использования и требует права чтения "
+        "и записи; разрешите запись в этот файл.";
+    EXPECT_EQ(
+        RunInChild([&] {
+            if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return 2;
+            RecordingSink sink;
+            const bool refused = OpenRateTableAtStartup(folder + "/tolv", sink) == nullptr;
+            return refused && sink.messages.size() == 1 && sink.messages[0].second == expected ? 0 : 1;
+        }),
+        0);
 }
 
 // ---- start-up failures --------------------------------------------------------------------
 
-struct BrokenTable {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-};
-
-void PatchByte(const std::string& path, long offset, std::initializer_list<unsigned char> bytes)
-{
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(offset);
-    for (unsigned char b : bytes)
-        f.put(static_cast<char>(b));
-}
+using BrokenTable = testing::NamedTable;
 
 class StartupFailureTest : public ::testing::TestWithParam<BrokenTable> {};
 
@@ -566,7 +549,8 @@ TEST_P(StartupFailureTest, ReportsAndGivesNoTable)
 const std::vector<FixtureRecord> kThree = {
     {"20130101", "20130131", "1.00"}, {"20130201", "20130228", "2.00"}, {"20130301", "20130331", "3.00"}};
 
-INSTANTIATE_TEST_SUITE_P(Tables, StartupFailureTest,
+INSTANTIATE_TEST_SUITE_P(
+    Tables, StartupFailureTest,
     ::testing::Values(
         BrokenTable{"Missing", [](const std::string&) {}},
         BrokenTable{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
@@ -579,17 +563,17 @@ INSTANTIATE_TEST_SUITE_P(Tables, StartupFailureTest,
         BrokenTable{"RecordCountBeyondData",
                     [](const std::string& p) {
                         WriteRateTable(p, kThree);
-                        PatchByte(p, 4, {0x40, 0x42, 0x0f, 0x00});  // a million records
+                        PatchBytes(p, 4, {0x40, 0x42, 0x0f, 0x00});  // a million records
                     }},
         BrokenTable{"HeaderLongerThanFile",
                     [](const std::string& p) {
                         WriteRateTable(p, kThree);
-                        PatchByte(p, 8, {0xff, 0xff});
+                        PatchBytes(p, 8, {0xff, 0xff});
                     }},
         BrokenTable{"FieldBeyondRecord",
                     [](const std::string& p) {
                         WriteRateTable(p, kThree);
-                        PatchByte(p, 10, {0x05, 0x00});  // record length 5 for 23 bytes of fields
+                        PatchBytes(p, 10, {0x05, 0x00});  // record length 5 for 23 bytes of fields
                     }},
         BrokenTable{"DOnNotADate",
                     [](const std::string& p) {
@@ -619,7 +603,7 @@ TEST(StartupFailure, NamesTheMissingField)
     RecordingSink sink;
     EXPECT_EQ(OpenRateTableAtStartup(dir.file("tolv"), sink), nullptr);
     ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0].second, std::string(kTableOpenMessage) + "Field CODE is missing");
+    EXPECT_EQ(sink.messages[0].second, std::string(kTableOpenMessage) + "в таблице нет поля CODE.");
 }
 
 TEST(Startup, OpensTheTableBesideTheProgram)
@@ -640,6 +624,52 @@ TEST(ProgramFolder, IsEverythingBeforeTheLastSlash)
     EXPECT_EQ(ProgramFolder("/a/b/"), "/a/b");
     EXPECT_EQ(ProgramFolder("tolv"), "");
 }
+
+// The start-up run by a copy of a small program placed in `folder`: what it printed.
+std::string StartupFromFolder(const std::string& folder)
+{
+    const std::string probe = folder + "/probe";
+    std::filesystem::copy_file(TOLV_STARTUP_PROBE, probe);
+    std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execl(probe.c_str(), "probe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string printed;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return printed;
+}
+
+// Folder names are bytes: Latin-1 and other non-UTF-8 bytes, blanks, quotes.
+class ProgramFolderNameTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramFolderNameTest, FindsTheTableBesideTheRunningProgram)
+{
+    TempDir dir;
+    const std::string folder = dir.file(GetParam());
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    EXPECT_EQ(StartupFromFolder(folder), std::string(kTableOpenMessage) + "файл «" + folder + "/" +
+                                             kRateTableFileName + "» не найден.\n");
+    std::filesystem::remove(folder + "/probe");
+    WriteRateTable(folder + "/" + kRateTableFileName, testing::ExampleRates());
+    EXPECT_EQ(StartupFromFolder(folder), "opened 6\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProgramFolderNameTest,
+                         ::testing::Values("caf\xe9", "\xff\xfe", "\xd0", "plain",
+                                           "with blank 'and' \"quotes\""));
 
 // ---- the generator ------------------------------------------------------------------------
 
@@ -684,21 +714,22 @@ TEST_P(StavkaGeneratorBadInput, IsRefused)
     EXPECT_THROW(stavka::ParseRateHistory(csv), stavka::GeneratorError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Csv, StavkaGeneratorBadInput,
+INSTANTIATE_TEST_SUITE_P(
+    Csv, StavkaGeneratorBadInput,
     ::testing::Values(
-        "d_on,rate\n2012-01-01,45\n",                                               // no verified_through
-        "# verified_through: 2013-01-01\n2012-01-01,45\n",                          // no header
-        "# verified_through: 2013-01-01\nd_on,rate\n",                              // no rows
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-30,45\n",               // no such day
-        "# verified_through: 2013-01-01\nd_on,rate\n01.02.2012,45\n",               // wrong date form
+        "d_on,rate\n2012-01-01,45\n",                                                 // no verified_through
+        "# verified_through: 2013-01-01\n2012-01-01,45\n",                            // no header
+        "# verified_through: 2013-01-01\nd_on,rate\n",                                // no rows
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-30,45\n",                 // no such day
+        "# verified_through: 2013-01-01\nd_on,rate\n01.02.2012,45\n",                 // wrong date form
         "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,45\n2012-01-01,40\n",  // descending
         "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,45\n2012-02-01,40\n",  // repeated day
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,-1\n",               // negative
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,4;5\n",               // not a number
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,\n",                 // blank rate
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01\n",                  // no rate column
-        "# verified_through: 2011-12-31\nd_on,rate\n2012-02-01,45\n",               // before the last d_on
-        "# verified_through: 2013-13-01\nd_on,rate\n2012-02-01,45\n"),              // bad verified_through
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,-1\n",                 // negative
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,4;5\n",                // not a number
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,\n",                   // blank rate
+        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01\n",                    // no rate column
+        "# verified_through: 2011-12-31\nd_on,rate\n2012-02-01,45\n",                 // before the last d_on
+        "# verified_through: 2013-13-01\nd_on,rate\n2012-02-01,45\n"),                // bad verified_through
     [](const ::testing::TestParamInfo<const char*>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(StavkaGenerator, BundledRatesGenerate)

@@ -1,10 +1,14 @@
 #include "dbf_fixture.h"
 
 #include <shapefil.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace tolv::testing {
@@ -61,18 +65,73 @@ void WriteRateTable(const std::string& path, const std::vector<FixtureRecord>& r
         rows.push_back({r.dOn, r.dOff, r.code});
         deleted.push_back(r.deleted);
     }
-    WriteDbfTable(path, {{"D_ON", 'D', 8, 0}, {"D_OFF", 'D', 8, 0}, {"CODE", 'N', kCodeWidth, 2}}, rows, deleted);
+    WriteDbfTable(path, {{"D_ON", 'D', 8, 0}, {"D_OFF", 'D', 8, 0}, {"CODE", 'N', kCodeWidth, 2}}, rows,
+                  deleted);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void PatchBytes(const std::string& path, long offset, std::initializer_list<unsigned char> bytes)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    for (unsigned char b : bytes)
+        f.put(static_cast<char>(b));
+    if (!f)
+        throw std::runtime_error("cannot patch " + path);
+}
+
+void ConvertToVisualFoxPro(const std::string& path, unsigned char version)
+{
+    constexpr int kBacklink = 263;
+    std::string bytes = ReadFileBytes(path);
+    const int headerLength = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    bytes.insert(static_cast<std::size_t>(headerLength), kBacklink, '\0');
+    const int longer = headerLength + kBacklink;
+    bytes[0] = static_cast<char>(version);
+    bytes[8] = static_cast<char>(longer & 0xff);
+    bytes[9] = static_cast<char>(longer >> 8);
+    WriteFileBytes(path, bytes);
+}
+
+int RunInChild(const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
 }
 
 std::vector<FixtureRecord> ExampleRates()
 {
     return {
-        {"20110101", "20110930", "10.00"},
-        {"20111001", "20111214", "12.00"},
-        {"20111215", "20120214", "14.00"},
-        {"20120215", "20121231", "16.00"},
-        {"20130101", "20130314", "30.00"},
-        {"20130315", "20131231", "27.00"},
+        {"20110101", "20110930", "10.00"}, {"20111001", "20111214", "12.00"},
+        {"20111215", "20120214", "14.00"}, {"20120215", "20121231", "16.00"},
+        {"20130101", "20130314", "30.00"}, {"20130315", "20131231", "27.00"},
     };
 }
 

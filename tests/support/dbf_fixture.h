@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,26 @@ struct FixtureField {
 // field, stored as it is (numbers right-aligned to the field width).
 void WriteDbfTable(const std::string& path, const std::vector<FixtureField>& fields,
                    const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& deleted = {});
+
+// The bytes of a file, and a file's bytes overwritten in place from `offset` on.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+void PatchBytes(const std::string& path, long offset, std::initializer_list<unsigned char> bytes);
+
+// Turns a table written by WriteDbfTable into what Visual FoxPro writes: version byte
+// `version` (0x30, 0x31 or 0x32) and the 263-byte backlink area after the field list.
+void ConvertToVisualFoxPro(const std::string& path, unsigned char version = 0x30);
+
+// A table file made by a test case, for tables of cases: its name and how it is written at
+// the path it is given.
+struct NamedTable {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+// Runs `body` in a forked child process and gives its result as the child's exit code (97:
+// the child did not exit normally, 98: it threw).
+int RunInChild(const std::function<int()>& body);
 
 // The rates the worked examples use: 30 % from 01.01.2013 to 14.03.2013, 27 % from
 // 15.03.2013 to 31.12.2013, and a 2011-2012 history: 10 % to 30.09.2011, 12 % to

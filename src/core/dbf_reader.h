@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/rate_table.h"
+
+namespace tolv {
+
+// The largest table accepted. The refinancing rate history holds a few hundred records; the
+// bound keeps a damaged or foreign header from making the start-up allocate and read for
+// minutes. Checked from the header before anything is allocated.
+inline constexpr std::uint32_t kMaxRateRecords = 1'000'000;
+
+// DTOS of a blank or invalid date.
+inline constexpr std::int32_t kBlankDateKey = 18991230;
+
+// One field descriptor as the header gives it, with the offset that follows from the widths
+// of the fields before it (the first field starts after the deletion flag).
+struct DbfField {
+    std::string name;
+    char type = 'C';
+    int offset = 0;
+    int width = 0;
+    int decimals = 0;
+};
+
+// A header that passed every consistency check: reading a record at these offsets reads
+// exactly the bytes that its fields own.
+struct DbfLayout {
+    unsigned char version = 0;
+    std::uint32_t recordCount = 0;
+    int headerLength = 0;
+    int recordLength = 0;
+    std::vector<DbfField> fields;
+    // The fields read: the first of each name, without regard to case.
+    int dOn = -1;
+    int dOff = -1;
+    int code = -1;
+};
+
+// Checks the header at the start of a file of `fileSize` bytes (`header` holds its first
+// `available` bytes, at least the header length when it can) and gives the layout; throws
+// TableError with the reason in words a user can act on.
+DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std::uint64_t fileSize);
+
+// A record as read, with the DTOS keys of its two dates (kBlankDateKey for blank or invalid).
+struct DbfRateRecord {
+    RateRecord values;
+    std::int32_t onKey = kBlankDateKey;
+    std::int32_t offKey = kBlankDateKey;
+};
+
+// An open descriptor of the table, closed (and so unlocked) with this object.
+class LockedFile {
+public:
+    LockedFile() = default;
+    explicit LockedFile(int fd) : fd_(fd) {}
+    ~LockedFile();
+    LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    LockedFile& operator=(LockedFile&& other) noexcept;
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens `path` for reading and writing (the exclusive use needs both; nothing is written) and
+// locks it in both lock families, a whole-file flock and a POSIX open-file-description write
+// lock, so that programs of either family are kept out and see the lock. Throws TableError.
+LockedFile OpenExclusive(const std::string& path);
+
+// Reads the non-deleted records of the table behind `fd` in file order. Throws TableError.
+std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path);
+
+// "yyyymmdd" -> the day count and the key; false for a blank or invalid date.
+bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key);
+// A numeric field's stored text (trimmed) -> its value; nothing when it is blank or no finite
+// number ("nan", "inf", a value beyond the double range).
+std::optional<double> ParseDbfNumber(std::string_view text);
+
+}  // namespace tolv
