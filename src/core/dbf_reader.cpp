@@ -26,7 +26,9 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr unsigned char kFieldListEnd = 0x0D;
 // Visual FoxPro keeps a 263-byte backlink area between the field list and the records.
 constexpr int kBacklinkSize = 263;
-constexpr int kMaxNumericWidth = 20;
+// dBase and FoxPro stop numbers at 20 characters, but GDAL writes real numbers 24 wide (N 24.15)
+// by default; anything up to 32 still holds a double's digits.
+constexpr int kMaxNumericWidth = 32;
 
 std::string Quoted(const std::string& path)
 {
