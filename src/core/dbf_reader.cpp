@@ -256,7 +256,12 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
     if (layout.fields.empty())
         throw TableError("в таблице нет ни одного поля.");
     const int fieldListEnd = static_cast<int>(pos) + 1 + (HasBacklink(layout.version) ? kBacklinkSize : 0);
-    if (layout.headerLength != fieldListEnd)
+    // dBase III before III PLUS wrote one NUL after the end mark and counted it in the header
+    // length; a record's first byte is its deletion flag, never NUL, so the pad is told apart
+    // from a header length that points into the first record.
+    const bool nulPadded = !HasBacklink(layout.version) && layout.headerLength == fieldListEnd + 1 &&
+                           static_cast<std::size_t>(fieldListEnd) < limit && header[fieldListEnd] == 0x00;
+    if (layout.headerLength != fieldListEnd && !nulPadded)
         throw Damaged("длина заголовка " + std::to_string(layout.headerLength) +
                       " не совпадает с концом списка полей (" + std::to_string(fieldListEnd) + ")");
     if (layout.recordLength != offset)

@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                      kDamaged + "у поля CODE ширины 6 указано 6 знаков после точки, их должно быть меньше ширины."},
         RefusedTable{"HeaderOneLonger", Patched({{8, {130, 0}}}),
                      kDamaged + "длина заголовка 130 не совпадает с концом списка полей (129)."},
+        RefusedTable{"HeaderOneLongerWithoutRecords",
+                     [](const std::string& p) {
+                         WriteRateTable(p, {});
+                         PatchBytes(p, 8, {130, 0});
+                     },
+                     kDamaged + "длина заголовка 130 не совпадает с концом списка полей (129)."},
         RefusedTable{"HeaderOneShorter", Patched({{8, {128, 0}}}),
                      kDamaged + "длина заголовка 128 не совпадает с концом списка полей (129)."},
         RefusedTable{"HeaderLongerThanFile", Patched({{8, {0xff, 0xff}}}),
@@ -286,6 +292,15 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const std::string& p) {
                                   WriteRateTable(p, kThree);
                                   PatchBytes(p, 29, {0xC9});  // Windows-1251
+                              }},
+                AcceptedTable{"EarlyDBase3NulAfterFieldList",
+                              [](const std::string& p) {
+                                  WriteRateTable(p, kThree);
+                                  std::string bytes = ReadFileBytes(p);
+                                  ASSERT_EQ(bytes[128], '\x0d');
+                                  bytes.insert(129, 1, '\0');
+                                  bytes[8] = 130;
+                                  testing::WriteFileBytes(p, bytes);
                               }},
                 AcceptedTable{"WithoutEndOfFileMark",
                               [](const std::string& p) {
