@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -48,15 +51,15 @@ const QColor kNavy(0, 0, 128);
 // Where the controls stand; the 2014 window is 24 px narrower and some controls move.
 struct Layout {
     int clientWidth;
-    int inputX;        // DateEdit1, LabeledEdit2, DateEdit2 and their labels
+    int inputX;  // DateEdit1, LabeledEdit2, DateEdit2 and their labels
     int label1Width;
     int label1Top;
-    int listX;         // Label3, ListViewSUM
+    int listX;  // Label3, ListViewSUM
     int listWidth;
     int label4X;
     int label6X;
-    int addButtonsX;   // Button4, Button5
-    int frameX;        // Bevel1, ListViewTOLV, Label5
+    int addButtonsX;  // Button4, Button5
+    int frameX;       // Bevel1, ListViewTOLV, Label5
     int frameWidth;
     int label7Width;
     int bottomButtonsX[4];  // Button3, Button2, Button6, Button1
@@ -132,6 +135,9 @@ QLabel* MakeTotal(const char* name, QWidget* parent, const QRect& geometry)
     return label;
 }
 
+// Each column's own width, kept on its header item; a column only ever grows past it.
+constexpr int kDeclaredWidthRole = Qt::UserRole + 1;
+
 struct Column {
     const char* caption;
     int width;
@@ -160,6 +166,7 @@ QTableWidget* MakeListView(const char* name, QWidget* parent, const QRect& geome
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         auto* header = new QTableWidgetItem(QString::fromUtf8(columns[static_cast<std::size_t>(i)].caption));
         header->setTextAlignment(columns[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter);
+        header->setData(kDeclaredWidthRole, columns[static_cast<std::size_t>(i)].width);
         view->setHorizontalHeaderItem(i, header);
         view->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
     }
@@ -176,10 +183,32 @@ int AppendRow(QTableWidget* view, const std::vector<QString>& cells)
         auto* item = new QTableWidgetItem(cells[static_cast<std::size_t>(i)]);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         const QTableWidgetItem* header = view->horizontalHeaderItem(i);
-        item->setTextAlignment(header ? Qt::Alignment(header->textAlignment()) : (Qt::AlignLeft | Qt::AlignVCenter));
+        item->setTextAlignment(header ? Qt::Alignment(header->textAlignment())
+                                      : (Qt::AlignLeft | Qt::AlignVCenter));
         view->setItem(row, i, item);
     }
     return row;
+}
+
+// A number cut short would read as another number, so each column is as wide as its widest
+// cell needs (the list then scrolls sideways), and back at its own width when the texts fit.
+void FitColumnsToCells(QTableWidget* view)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    const int grid = view->showGrid() ? 1 : 0;
+    for (int column = 0; column < view->columnCount(); ++column) {
+        const QTableWidgetItem* header = view->horizontalHeaderItem(column);
+        int width = header ? header->data(kDeclaredWidthRole).toInt() : view->columnWidth(column);
+        for (int row = 0; row < view->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, column);
+            width = std::max(width, view->itemDelegate()->sizeHint(option, index).width() + grid);
+        }
+        if (width != view->columnWidth(column))
+            view->setColumnWidth(column, width);
+    }
 }
 
 QString CellText(const QTableWidget* view, int row, int column)
@@ -266,9 +295,9 @@ void TMainForm::BuildControls()
     Label1->setBuddy(DateEdit1);
 
     const bool sumCaptionWraps = traits.hasCurrency;
-    LabeledEdit2Label = MakeLabel("LabeledEdit2Label", QString::fromUtf8(traits.sumOblCaption), Panel1,
-                                  sumCaptionWraps ? QRect(x, 94, 230, 28) : QRect(x, 107, 260, 15),
-                                  sumCaptionWraps);
+    LabeledEdit2Label =
+        MakeLabel("LabeledEdit2Label", QString::fromUtf8(traits.sumOblCaption), Panel1,
+                  sumCaptionWraps ? QRect(x, 94, 230, 28) : QRect(x, 107, 260, 15), sumCaptionWraps);
     LabeledEdit2 = new QLineEdit(Panel1);
     LabeledEdit2->setObjectName(QStringLiteral("LabeledEdit2"));
     LabeledEdit2->setGeometry(x, 124, 141, 21);
@@ -283,20 +312,23 @@ void TMainForm::BuildControls()
     DateEdit2->setDefaultToday(true);
     Label2->setBuddy(DateEdit2);
 
-    for (QLineEdit* field : {static_cast<QLineEdit*>(DateEdit1), LabeledEdit2, static_cast<QLineEdit*>(DateEdit2)}) {
+    for (QLineEdit* field :
+         {static_cast<QLineEdit*>(DateEdit1), LabeledEdit2, static_cast<QLineEdit*>(DateEdit2)}) {
         field->setFont(FieldFont());
         SetTextColour(field, QPalette::Text, kNavy);
     }
 
     // Middle column: the payments list and its total.
-    Label3 = MakeLabel("Label3",
-                       QStringLiteral("Суммы, уплаченные плательщиком в счет исполнения налогового обязательства:"),
-                       Panel1, QRect(layout.listX, 34, layout.listWidth, 30), true);
+    Label3 = MakeLabel(
+        "Label3",
+        QStringLiteral("Суммы, уплаченные плательщиком в счет исполнения налогового обязательства:"), Panel1,
+        QRect(layout.listX, 34, layout.listWidth, 30), true);
 
     std::vector<Column> paymentColumns{{"Дата уплаты", 90, Qt::AlignLeft}, {"Сумма ", 140, Qt::AlignRight}};
     if (traits.hasCurrency)
         paymentColumns.push_back({"Валюта", 62, Qt::AlignLeft});
-    ListViewSUM = MakeListView("ListViewSUM", Panel1, QRect(layout.listX, 67, layout.listWidth, 134), paymentColumns);
+    ListViewSUM =
+        MakeListView("ListViewSUM", Panel1, QRect(layout.listX, 67, layout.listWidth, 134), paymentColumns);
     Label3->setBuddy(ListViewSUM);
 
     Label4 = MakeLabel("Label4", QStringLiteral("Итого:"), Panel1, QRect(layout.label4X, 205, 45, 16));
@@ -370,8 +402,8 @@ void TMainForm::BuildControls()
         button->setDefault(false);
     }
 
-    QWidget* order[] = {DateEdit1, LabeledEdit2, DateEdit2, Button4, Button5, ListViewSUM, ListViewTOLV,
-                        Button3,   Button2,      Button1,   Button6};
+    QWidget* order[] = {DateEdit1,    LabeledEdit2, DateEdit2, Button4, Button5, ListViewSUM,
+                        ListViewTOLV, Button3,      Button2,   Button1, Button6};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -512,6 +544,7 @@ void TMainForm::Button4Click()
             cells.push_back(QString::fromStdString(FormatAmount(amount, 0)));
         }
         const int row = AppendRow(ListViewSUM, cells);
+        FitColumnsToCells(ListViewSUM);
         Button5->setEnabled(true);
         // The typed amount, not the listed one, goes into the running total.
         totalPaid_ = *total;
@@ -542,6 +575,7 @@ void TMainForm::Button5Click()
         if (!total)
             throw OverflowError();
         ListViewSUM->removeRow(row);
+        FitColumnsToCells(ListViewSUM);
         totalPaid_ = *total;
         ShowTotal(label6Place_, totalPaid_ == 0.0 ? QString()
                                                   : QString::fromStdString(FormatAmount(
@@ -586,6 +620,7 @@ void TMainForm::Button3Click()
                 cells.push_back(QString::fromStdString(cell));
             AppendRow(ListViewTOLV, cells);
         }
+        FitColumnsToCells(ListViewTOLV);
         if (result.outcome == RunOutcome::Completed)
             ShowTotal(label7Place_, QString::fromStdString(result.table.total));
     });
@@ -638,30 +673,30 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
     const int key = static_cast<QKeyEvent*>(event)->key();
     switch (key) {
-    case Qt::Key_Insert:
-        // Any modifiers; the control still gets the key afterwards.
-        Button4Click();
-        return false;
-    case Qt::Key_Escape:
-        Button1->click();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (watched == DateEdit1) {
-            DateEdit1KeyDown(key);
+        case Qt::Key_Insert:
+            // Any modifiers; the control still gets the key afterwards.
+            Button4Click();
+            return false;
+        case Qt::Key_Escape:
+            Button1->click();
             return true;
-        }
-        if (watched == LabeledEdit2) {
-            LabeledEdit2KeyDown(key);
-            return true;
-        }
-        if (auto* button = qobject_cast<QPushButton*>(watched); button && button->isEnabled()) {
-            button->click();
-            return true;
-        }
-        return false;
-    default:
-        return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (watched == DateEdit1) {
+                DateEdit1KeyDown(key);
+                return true;
+            }
+            if (watched == LabeledEdit2) {
+                LabeledEdit2KeyDown(key);
+                return true;
+            }
+            if (auto* button = qobject_cast<QPushButton*>(watched); button && button->isEnabled()) {
+                button->click();
+                return true;
+            }
+            return false;
+        default:
+            return false;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <QAbstractItemDelegate>
 #include <QDate>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -134,6 +136,27 @@ void CheckTotalShown(const QLabel* total, const QLabel* caption, int right, int 
     QCOMPARE(caption->y(), total->y());
 }
 
+// Every cell of a list has the room its delegate asks for, so no text is elided.
+void CheckCellsWhole(const QTableWidget* view)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    const int grid = view->showGrid() ? 1 : 0;
+    for (int row = 0; row < view->rowCount(); ++row) {
+        for (int column = 0; column < view->columnCount(); ++column) {
+            const QModelIndex index = view->model()->index(row, column);
+            const int needed = view->itemDelegate()->sizeHint(option, index).width();
+            QVERIFY2(needed <= view->columnWidth(column) - grid,
+                     qPrintable(QStringLiteral("%1: %2 px needed in a %3 px column")
+                                    .arg(index.data().toString())
+                                    .arg(needed)
+                                    .arg(view->columnWidth(column))));
+        }
+    }
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -158,7 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("title");
         QTest::newRow("current") << Edition::Current << 816
-                                 << QStringLiteral("К А Л Ь К У Л Я Т О Р    П Е Н И    (версия от 19.08.2021)");
+                                 << QStringLiteral(
+                                        "К А Л Ь К У Л Я Т О Р    П Е Н И    (версия от 19.08.2021)");
         QTest::newRow("2014") << Edition::Y2014 << 792
                               << QStringLiteral("К А Л Ь К У Л Я Т О Р    П Е Н И    (версия от 10.02.2014)");
     }
@@ -184,22 +208,25 @@ private Q_SLOTS:
         QVERIFY(w.Button2->isEnabled() && w.Button3->isEnabled());
         QVERIFY(w.Dbf1());
         QCOMPARE(w.LabeledEdit2->maxLength(), 20);
-        QCOMPARE(w.DateEdit1->toolTip(), QStringLiteral("Дата возникновения налогового обязательства ( dd.mm.yyyy)"));
-        QCOMPARE(w.Button4->toolTip(), QStringLiteral("Добавить новый уплаченный платеж в список (кнопка <<Insert>>)"));
+        QCOMPARE(w.DateEdit1->toolTip(),
+                 QStringLiteral("Дата возникновения налогового обязательства ( dd.mm.yyyy)"));
+        QCOMPARE(w.Button4->toolTip(),
+                 QStringLiteral("Добавить новый уплаченный платеж в список (кнопка <<Insert>>)"));
         QCOMPARE(w.Button5->toolTip(), QStringLiteral("Удалить уплаченный платеж из списка"));
 
-        for (const char* name : {"Panel1", "Panel2", "Bevel1", "Label1", "Label2", "Label3", "Label4", "Label5",
-                                 "Label6", "Label7", "Label8", "DateEdit1", "LabeledEdit2", "DateEdit2",
-                                 "ListViewSUM", "ListViewTOLV", "Button1", "Button2", "Button3", "Button4", "Button5",
-                                 "Button6"})
+        for (const char* name :
+             {"Panel1",       "Panel2",    "Bevel1",      "Label1",       "Label2",  "Label3",
+              "Label4",       "Label5",    "Label6",      "Label7",       "Label8",  "DateEdit1",
+              "LabeledEdit2", "DateEdit2", "ListViewSUM", "ListViewTOLV", "Button1", "Button2",
+              "Button3",      "Button4",   "Button5",     "Button6"})
             QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
         const bool current = edition == Edition::Current;
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label9")) != nullptr, current);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label10")) != nullptr, current);
 
         QStringList sumColumns{QStringLiteral("Дата уплаты"), QStringLiteral("Сумма ")};
-        QStringList resultColumns{QStringLiteral("Начало периода"), QStringLiteral("Оконч. периода"),
-                                  QStringLiteral("Кол-во дней"),    QStringLiteral("Ставка рефин."),
+        QStringList resultColumns{QStringLiteral("Начало периода"),       QStringLiteral("Оконч. периода"),
+                                  QStringLiteral("Кол-во дней"),          QStringLiteral("Ставка рефин."),
                                   QStringLiteral("Сумма налог. обяз-ва"), QStringLiteral("Пени")};
         if (current) {
             sumColumns << QStringLiteral("Валюта");
@@ -251,8 +278,8 @@ private Q_SLOTS:
         QCOMPARE(w.Label7->width(), current ? 109 : 141);
 
         // Tab order; the disabled "Удалить" is skipped.
-        const QList<QWidget*> order{w.LabeledEdit2, w.DateEdit2,  w.Button4, w.ListViewSUM, w.ListViewTOLV,
-                                    w.Button3,      w.Button2,    w.Button1, w.Button6,     w.DateEdit1};
+        const QList<QWidget*> order{w.LabeledEdit2, w.DateEdit2, w.Button4, w.ListViewSUM, w.ListViewTOLV,
+                                    w.Button3,      w.Button2,   w.Button1, w.Button6,     w.DateEdit1};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -346,7 +373,8 @@ private Q_SLOTS:
         AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("1234.5"));
         QCOMPARE(w.ListViewSUM->rowCount(), 1);
         QCOMPARE(RowTexts(w.ListViewSUM, 0),
-                 (QStringList{QStringLiteral("   05.03.2013"), QStringLiteral("1234.50"), QStringLiteral("933\\BYN")}));
+                 (QStringList{QStringLiteral("   05.03.2013"), QStringLiteral("1234.50"),
+                              QStringLiteral("933\\BYN")}));
         QCOMPARE(w.Label6->text(), QStringLiteral("1234.50"));
         QCOMPARE(w.ListViewSUM->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
         QVERIFY(w.Button5->isEnabled());
@@ -402,17 +430,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("label6");  // after each step
         QTest::addColumn<QStringList>("listed");  // the amounts listed at the end
-        QTest::newRow("half kopecks") << Edition::Current
-                                      << QStringList{"+0.005", "+0.005", "-0", "-", "+0.01"}
-                                      << QStringList{"0.01", "0.01", "", "-0.01", "0.00"} << QStringList{"0.01"};
-        QTest::newRow("inexact sum stays 0.00") << Edition::Current << QStringList{"+0.10", "+0.20", "-0", "-"}
-                                                << QStringList{"0.10", "0.30", "0.20", "0.00"} << QStringList{};
+        QTest::newRow("half kopecks")
+            << Edition::Current << QStringList{"+0.005", "+0.005", "-0", "-", "+0.01"}
+            << QStringList{"0.01", "0.01", "", "-0.01", "0.00"} << QStringList{"0.01"};
+        QTest::newRow("inexact sum stays 0.00")
+            << Edition::Current << QStringList{"+0.10", "+0.20", "-0", "-"}
+            << QStringList{"0.10", "0.30", "0.20", "0.00"} << QStringList{};
         QTest::newRow("exact sum empties") << Edition::Current << QStringList{"+1.25", "+2.5", "-1", "-"}
                                            << QStringList{"1.25", "3.75", "1.25", ""} << QStringList{};
         QTest::newRow("2014 whole units") << Edition::Y2014 << QStringList{"+0.4", "+0.4", "-1", "-"}
                                           << QStringList{"0", "1", "1", "1"} << QStringList{};
-        QTest::newRow("2014 listed as typed, rounded") << Edition::Y2014 << QStringList{"+2.5", "+1234.49"}
-                                                       << QStringList{"3", "1237"} << QStringList{"3", "1234"};
+        QTest::newRow("2014 listed as typed, rounded")
+            << Edition::Y2014 << QStringList{"+2.5", "+1234.49"} << QStringList{"3", "1237"}
+            << QStringList{"3", "1234"};
     }
     void runningTotal()
     {
@@ -642,6 +672,47 @@ private Q_SLOTS:
         QVERIFY(w.Label6->toolTip().isEmpty());
     }
 
+    // Wide numbers in the lists are never cut: the column grows to its widest cell, and goes
+    // back to its own width once the texts fit again.
+    void listCellsShowNumbersWhole_data() { EditionRows(); }
+    void listCellsShowNumbersWhole()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        const auto widths = [](const QTableWidget* view) {
+            QList<int> result;
+            for (int column = 0; column < view->columnCount(); ++column)
+                result << view->columnWidth(column);
+            return result;
+        };
+        const QList<int> paymentWidths = widths(w.ListViewSUM);
+        const QList<int> resultWidths = widths(w.ListViewTOLV);
+
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("99999999999999999e10"));
+        CheckCellsWhole(w.ListViewSUM);
+        QVERIFY(w.ListViewSUM->columnWidth(1) > paymentWidths[1]);
+
+        w.DateEdit1->setText(QStringLiteral("01.01.2012"));
+        w.LabeledEdit2->setText(QStringLiteral("999999999999999999e10"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QVERIFY(w.ListViewTOLV->rowCount() > 1);
+        CheckCellsWhole(w.ListViewTOLV);
+        if (edition == Edition::Current)  // 20 digits and two decimals do not fit 150 px
+            QVERIFY(w.ListViewTOLV->columnWidth(4) > resultWidths[4]);
+
+        w.ListViewSUM->selectRow(0);
+        w.Button5->click();
+        QCOMPARE(widths(w.ListViewSUM), paymentWidths);
+        w.LabeledEdit2->setText(QStringLiteral("1000"));
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(widths(w.ListViewTOLV), resultWidths);
+    }
+
     void keys()
     {
         ProgramFolder folder;
@@ -757,17 +828,18 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("rows");
         QTest::addColumn<QString>("total");
         const QString byn = QStringLiteral("933\\BYN");
-        QTest::newRow("current") << Edition::Current
-                                 << QList<QStringList>{
-                                        {"    01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67", byn},
-                                        {"    11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00", byn},
-                                        {"    15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65", byn}}
-                                 << "41.32";
-        QTest::newRow("2014") << Edition::Y2014
-                              << QList<QStringList>{{"    01.02.2013", "10.03.2013", "38", "30.00", "1000", "32"},
-                                                    {"    11.03.2013", "14.03.2013", "4", "30.00", "600", "2"},
-                                                    {"    15.03.2013", "31.03.2013", "17", "27.00", "600", "8"}}
-                              << "42";
+        QTest::newRow("current")
+            << Edition::Current
+            << QList<QStringList>{{"    01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67", byn},
+                                  {"    11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00", byn},
+                                  {"    15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65", byn}}
+            << "41.32";
+        QTest::newRow("2014")
+            << Edition::Y2014
+            << QList<QStringList>{{"    01.02.2013", "10.03.2013", "38", "30.00", "1000", "32"},
+                                  {"    11.03.2013", "14.03.2013", "4", "30.00", "600", "2"},
+                                  {"    15.03.2013", "31.03.2013", "17", "27.00", "600", "8"}}
+            << "42";
     }
     void calculation()
     {
@@ -823,8 +895,8 @@ private Q_SLOTS:
         w.Button3->click();
         QCOMPARE(messages.texts.size(), 1);
         QCOMPARE(w.ListViewTOLV->rowCount(), 2);
-        QCOMPARE(RowTexts(w.ListViewTOLV, 1).at(4), edition == Edition::Current ? QStringLiteral("1000.00")
-                                                                                 : QStringLiteral("1000"));
+        QCOMPARE(RowTexts(w.ListViewTOLV, 1).at(4),
+                 edition == Edition::Current ? QStringLiteral("1000.00") : QStringLiteral("1000"));
     }
 
 private:
