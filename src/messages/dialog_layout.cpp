@@ -47,6 +47,76 @@ void FillButtonWidths(ButtonWidthTable& cache, DialogButtons buttons,
     }
 }
 
+namespace {
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Greedy breaking of one paragraph (no line breaks inside) into `lines`.
+void BreakParagraph(std::u16string_view paragraph, int limit,
+                    const std::function<int(std::u16string_view)>& lineWidth,
+                    std::vector<std::u16string>& lines)
+{
+    std::u16string line;
+    std::size_t pos = 0;
+    // Blanks before the first word indent the paragraph's first line.
+    while (pos < paragraph.size()) {
+        std::size_t blanksEnd = pos;
+        while (blanksEnd < paragraph.size() && IsBlank(paragraph[blanksEnd]))
+            ++blanksEnd;
+        std::size_t wordEnd = blanksEnd;
+        while (wordEnd < paragraph.size() && !IsBlank(paragraph[wordEnd]))
+            ++wordEnd;
+        const std::u16string_view blanks = paragraph.substr(pos, blanksEnd - pos);
+        const std::u16string_view word = paragraph.substr(blanksEnd, wordEnd - blanksEnd);
+        pos = wordEnd;
+        if (word.empty()) {
+            line += blanks;  // trailing blanks stay with the paragraph's last line
+            break;
+        }
+        if (line.empty()) {  // the paragraph's first word
+            line.assign(blanks);
+            line += word;
+            continue;
+        }
+        std::u16string candidate = line;
+        candidate += blanks;
+        candidate += word;
+        if (lineWidth(candidate) <= limit) {
+            line = std::move(candidate);
+        } else {
+            lines.push_back(std::move(line));
+            line.assign(word);
+        }
+    }
+    lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+std::vector<std::u16string> BreakIntoLines(std::u16string_view text, int limit,
+                                           const std::function<int(std::u16string_view)>& lineWidth)
+{
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of(u"\r\n", start);
+        std::vector<std::u16string> paragraph;
+        BreakParagraph(text.substr(start, end == std::u16string_view::npos ? end : end - start), limit,
+                       lineWidth, paragraph);
+        for (auto& l : paragraph)
+            lines.push_back(std::move(l));
+        if (end == std::u16string_view::npos)
+            break;
+        start = end + 1;
+        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n')
+            ++start;
+    }
+    return lines;
+}
+
 int TextLimit(int screenWidth)
 {
     return screenWidth / 2;

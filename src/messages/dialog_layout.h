@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/message_sink.h"
@@ -41,6 +43,14 @@ using ButtonWidthTable = std::array<std::int32_t, kDialogButtonCount>;
 // entries already filled are left alone, so each caption is measured at most once.
 void FillButtonWidths(ButtonWidthTable& cache, DialogButtons buttons,
                       const std::function<int(DialogButton)>& measureCaption);
+
+// Breaks a message text into the lines the dialog shows: at the text's own line breaks ("\r\n",
+// "\n" or "\r"), and where a line would grow wider than `limit`, at the blanks (space, tab)
+// between words. Only blanks separate words: a run of other characters ("/", "-", "\\", ".")
+// is never broken; one wider than the limit stands on a line of its own and widens the text.
+// The blanks at a break are dropped. `lineWidth` measures one candidate line.
+std::vector<std::u16string> BreakIntoLines(std::u16string_view text, int limit,
+                                           const std::function<int(std::u16string_view)>& lineWidth);
 
 struct LayoutRect {
     int x = 0, y = 0, width = 0, height = 0;
