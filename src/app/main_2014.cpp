@@ -3,10 +3,12 @@
 
 #include "calculator/main_window.h"
 #include "core/formats.h"
+#include "widgets/qt_command_line.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    tolv::QtCommandLine qtCommandLine(argc, argv);
+    QApplication app(qtCommandLine.argc(), qtCommandLine.argv());
     tolv::LoadRegionalFormats();
     tolv::TMainForm window(tolv::Edition::Y2014);
     window.show();
