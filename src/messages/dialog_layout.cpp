@@ -178,9 +178,10 @@ DialogLayout ComputeDialogLayout(const LayoutInput& in)
     out.clientWidth = std::max(out.blockWidth, out.rowWidth) + 2 * u.horzMargin;
     out.clientHeight = out.blockHeight + u.buttonHeight + u.vertSpacing + 2 * u.vertMargin;
 
-    // Each half is truncated on its own before the subtraction.
-    out.left = in.screenWidth / 2 - (out.clientWidth + in.frameWidth) / 2;
-    out.top = in.screenHeight / 2 - (out.clientHeight + in.frameHeight) / 2;
+    const CentredPosition provisional = ProvisionalPosition(
+        in.screenWidth, in.screenHeight, out.clientWidth + in.frameWidth, out.clientHeight + in.frameHeight);
+    out.left = provisional.left;
+    out.top = provisional.top;
 
     if (icon)
         out.image = LayoutRect{u.horzMargin, u.vertMargin, kIconSize, kIconSize};
@@ -211,6 +212,25 @@ CentredPosition CentreInArea(int areaLeft, int areaTop, int areaWidth, int areaH
 {
     return CentredPosition{areaLeft + std::max(0, (areaWidth - dialogWidth) / 2),
                            areaTop + std::max(0, (areaHeight - dialogHeight) / 2)};
+}
+
+CentredPosition ProvisionalPosition(int screenWidth, int screenHeight, int outerWidth, int outerHeight)
+{
+    // Each half is truncated on its own before the subtraction.
+    return CentredPosition{screenWidth / 2 - outerWidth / 2, screenHeight / 2 - outerHeight / 2};
+}
+
+CentredPosition ShownDialogPosition(int x, int y, int screenWidth, int screenHeight, const LayoutRect& area,
+                                    int outerWidth, int outerHeight)
+{
+    if (x < 0 && y < 0)
+        return CentreInArea(area.x, area.y, area.width, area.height, outerWidth, outerHeight);
+    CentredPosition p = ProvisionalPosition(screenWidth, screenHeight, outerWidth, outerHeight);
+    if (x >= 0)
+        p.left = x;
+    if (y >= 0)
+        p.top = y;
+    return p;
 }
 
 }  // namespace tolv

@@ -117,8 +117,20 @@ DialogLayout ComputeDialogLayout(const LayoutInput& in);
 struct CentredPosition {
     int left = 0;
     int top = 0;
+    friend bool operator==(const CentredPosition&, const CentredPosition&) = default;
 };
 CentredPosition CentreInArea(int areaLeft, int areaTop, int areaWidth, int areaHeight, int dialogWidth,
                              int dialogHeight);
+
+// Where the dialog is placed while built: half the screen minus half the outer size, each
+// half truncated on its own (so it may lie above or left of the screen).
+CentredPosition ProvisionalPosition(int screenWidth, int screenHeight, int outerWidth, int outerHeight);
+
+// Outer position of the dialog when it is shown: x and y where given (>= 0); a coordinate not
+// given keeps the provisional position; with neither given, centred in `area` (the primary
+// screen, or the monitor of the active window). The outer size includes the frame, so the
+// result changes once a window manager reports the frame.
+CentredPosition ShownDialogPosition(int x, int y, int screenWidth, int screenHeight, const LayoutRect& area,
+                                    int outerWidth, int outerHeight);
 
 }  // namespace tolv

@@ -275,26 +275,22 @@ std::int32_t ShowMessageDialogAt(const QString& text, MessageKind kind, DialogBu
     form->setHelpContext(helpContext);
     form->setHelpFile(helpFile);
 
-    QPoint position = form->pos();
-    if (x >= 0)
-        position.setX(x);
-    if (y >= 0)
-        position.setY(y);
-    if (x < 0 && y < 0) {
-        const QSize outer = form->frameGeometry().size();
-        const QSize screen = PrimaryScreenSize();
-        CentredPosition c =
-            CentreInArea(0, 0, screen.width(), screen.height(), outer.width(), outer.height());
-        // Follow the active window when it lies on another monitor.
-        const QWidget* active = QApplication::activeWindow();
-        const QScreen* activeScreen = active ? active->screen() : nullptr;
-        if (activeScreen && activeScreen != QGuiApplication::primaryScreen()) {
-            const QRect area = activeScreen->geometry();
-            c = CentreInArea(area.x(), area.y(), area.width(), area.height(), outer.width(), outer.height());
-        }
-        position = QPoint(c.left, c.top);
+    // The position follows the frame's outer size: a window manager adds its title bar only
+    // once the dialog is shown, and the dialog is placed again then.
+    const QSize screen = PrimaryScreenSize();
+    LayoutRect area{0, 0, screen.width(), screen.height()};
+    // Follow the active window when it lies on another monitor.
+    const QWidget* active = QApplication::activeWindow();
+    const QScreen* activeScreen = active ? active->screen() : nullptr;
+    if (activeScreen && activeScreen != QGuiApplication::primaryScreen()) {
+        const QRect g = activeScreen->geometry();
+        area = LayoutRect{g.x(), g.y(), g.width(), g.height()};
     }
-    form->move(position);
+    PlaceFrame(form.get(), [x, y, screen, area](const QSize& outer) {
+        const CentredPosition p =
+            ShownDialogPosition(x, y, screen.width(), screen.height(), area, outer.width(), outer.height());
+        return QPoint(p.left, p.top);
+    });
     return form->exec();
 }
 

@@ -1,11 +1,101 @@
 #include "widgets/dialog_frame.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace tolv {
+
+namespace {
+
+QMargins ReportedFrameMargins(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Follows a window until its frame is known, then leaves it where it was put: a later move,
+// by the user or the window manager, is never undone.
+class FramePlacer final : public QObject {
+public:
+    FramePlacer(QWidget* window, FramePlacement place, FrameMarginsSource margins)
+        : QObject(window), window_(window), place_(std::move(place)), margins_(std::move(margins))
+    {
+        window->installEventFilter(this);
+        Place();
+    }
+
+    void Stop()
+    {
+        if (window_)
+            window_->removeEventFilter(this);
+        if (handle_)
+            handle_->removeEventFilter(this);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ && watched != handle_)
+            return false;
+        switch (event->type()) {
+            case QEvent::Show:
+                // The native window exists now; its exposure comes after the window manager
+                // has framed it.
+                if (!handle_ && window_->windowHandle()) {
+                    handle_ = window_->windowHandle();
+                    handle_->installEventFilter(this);
+                }
+                [[fallthrough]];
+            case QEvent::Expose:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::UpdateRequest:
+            case QEvent::WindowActivate:
+                // The window manager may add its frame without moving the client area (a
+                // static gravity), so moves alone do not tell when the frame becomes known.
+                Follow();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    QSize Outer(const QMargins& m) const { return window_->size().grownBy(m); }
+
+    void Place()
+    {
+        const QMargins m = margins_(*window_);
+        outer_ = Outer(m);
+        window_->move(place_(outer_));
+        if (!m.isNull() && window_->isVisible())
+            Stop();
+    }
+
+    void Follow()
+    {
+        if (Outer(margins_(*window_)) != outer_ || (window_->isVisible() && !margins_(*window_).isNull()))
+            Place();
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWindow> handle_;
+    FramePlacement place_;
+    FrameMarginsSource margins_;
+    QSize outer_;
+};
+
+}  // namespace
 
 QFrame* MakePanel(QWidget* parent, const char* name)
 {
@@ -16,6 +106,21 @@ QFrame* MakePanel(QWidget* parent, const char* name)
     return panel;
 }
 
+void PlaceFrame(QWidget* window, FramePlacement place, FrameMarginsSource margins)
+{
+    // One placer per window: a newer placement replaces the one still waiting for the frame.
+    for (QObject* child : window->children())
+        if (auto* old = dynamic_cast<FramePlacer*>(child))
+            old->Stop();
+    new FramePlacer(window, std::move(place), margins ? std::move(margins) : ReportedFrameMargins);
+}
+
+QPoint CentredFramePosition(const QRect& screen, const QSize& outer)
+{
+    return QPoint(screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
+                  screen.y() + std::max(0, (screen.height() - outer.height()) / 2));
+}
+
 void CenterOnScreen(QWidget* window, const QWidget* near)
 {
     QScreen* screen = near ? near->screen() : nullptr;
@@ -23,9 +128,8 @@ void CenterOnScreen(QWidget* window, const QWidget* near)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    const QRect area = screen->geometry();
+    PlaceFrame(window, [area](const QSize& outer) { return CentredFramePosition(area, outer); });
 }
 
 }  // namespace tolv

@@ -412,6 +412,35 @@ TEST(CentreTest, NeverAboveOrLeftOfTheArea)
     EXPECT_EQ(CentreInArea(1024, 0, 1280, 1024, 371, 97).left, 1024 + 454);
 }
 
+TEST(ShownPositionTest, GivenCoordinatesProvisionalOrCentred)
+{
+    // Client 371 x 97 on a 1024 x 768 screen; without a window manager the outer size is the
+    // client size, under one the frame (1, 20, 1, 1 here) is added once it is known.
+    const LayoutRect screen{0, 0, 1024, 768};
+    struct Case {
+        const char* what;
+        int x, y, outerWidth, outerHeight;
+        CentredPosition expected;
+    };
+    const Case cases[] = {
+        {"centred, no frame", -1, -1, 371, 97, {326, 335}},
+        {"centred, framed", -1, -1, 373, 118, {325, 325}},
+        {"both given", 100, 50, 373, 118, {100, 50}},
+        {"left given, top provisional", 100, -1, 371, 97, {100, 384 - 48}},
+        {"left given, framed top provisional", 100, -1, 373, 118, {100, 384 - 59}},
+        {"top given, framed left provisional", -1, 0, 373, 118, {512 - 186, 0}},
+        {"centred never above the screen", -1, -1, 373, 900, {325, 0}},
+        {"provisional may be above the screen", 5, -1, 373, 901, {5, 384 - 450}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownDialogPosition(c.x, c.y, 1024, 768, screen, c.outerWidth, c.outerHeight), c.expected)
+            << c.what;
+
+    // Centred on the active window's monitor when that is another one.
+    EXPECT_EQ(ShownDialogPosition(-1, -1, 1024, 768, LayoutRect{1024, 0, 1280, 1024}, 373, 118),
+              (CentredPosition{1024 + 453, 453}));
+}
+
 TEST(MessageTextsTest, TablesMatchTheButtons)
 {
     const char* captions[] = {"Да",           "Нет", "Продолжить",   "Отменить",    "Прервать", "Повторить",
