@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -63,6 +65,39 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), QStringLiteral("Ошибка"));
         QCOMPARE(form->windowHandle()->title(), QStringLiteral("Ошибка"));
         QCOMPARE(form->size(), size);
+    }
+
+    // The programs start as usual although "-platform" names no platform there is: Qt would
+    // end them at once if it read the option. A copy in an empty folder (no rate table beside
+    // it) stays open on its start-up message.
+    void programsIgnoreTheOptions_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("current") << QStringLiteral(TOLV_PROGRAM_CURRENT);
+        QTest::newRow("2014") << QStringLiteral(TOLV_PROGRAM_2014);
+    }
+
+    void programsIgnoreTheOptions()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString copy = folder.filePath(QFileInfo(program).fileName());
+        QVERIFY(QFile::copy(program, copy));
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(copy, {QStringLiteral("-platform"), QStringLiteral("no-such-platform"),
+                             QStringLiteral("-reverse")});
+        QVERIFY(process.waitForStarted());
+        const bool ended = process.waitForFinished(3000);
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        process.kill();
+        process.waitForFinished();
+        QVERIFY2(!ended, qPrintable(output));
+        QVERIFY2(!output.contains(QLatin1String("no-such-platform")), qPrintable(output));
     }
 
     void noNameGivesAnEmptyOne()
