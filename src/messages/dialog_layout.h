@@ -46,7 +46,7 @@ void FillButtonWidths(ButtonWidthTable& cache, DialogButtons buttons,
 
 // Breaks a message text into the lines the dialog shows: at the text's own line breaks ("\r\n",
 // "\n" or "\r"), and where a line would grow wider than `limit`, at the blanks (space, tab)
-// between words. Only blanks separate words: a run of other characters ("/", "-", "\\", ".")
+// between words. Only blanks separate words: a run of other characters ("/", "-", ".", a backslash)
 // is never broken; one wider than the limit stands on a line of its own and widens the text.
 // The blanks at a break are dropped. `lineWidth` measures one candidate line.
 std::vector<std::u16string> BreakIntoLines(std::u16string_view text, int limit,

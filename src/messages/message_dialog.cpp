@@ -75,8 +75,8 @@ int MeasureCaption(const QFontMetrics& metrics, const QString& caption)
 
 QString BreakText(const QFontMetrics& metrics, const QString& text, int limit)
 {
-    // The toolkit's own word wrap also breaks at "/", "-", "." and inside over-long words;
-    // the dialog breaks at blanks only.
+    // The toolkit's own word wrap also breaks after "/", "-", "." or a backslash (line-break
+    // opportunities of Unicode); the dialog breaks at blanks only.
     const auto width = [&metrics](std::u16string_view line) {
         return metrics
             .boundingRect(QRect(0, 0, 0, 0), MessageTextLabel::kFlags | Qt::TextSingleLine,
