@@ -29,6 +29,7 @@ public:
         : QObject(window), window_(window), place_(std::move(place)), margins_(std::move(margins))
     {
         window->installEventFilter(this);
+        WatchNativeWindow();
         Place();
     }
 
@@ -48,12 +49,7 @@ protected:
             return false;
         switch (event->type()) {
             case QEvent::Show:
-                // The native window exists now; its exposure comes after the window manager
-                // has framed it.
-                if (!handle_ && window_->windowHandle()) {
-                    handle_ = window_->windowHandle();
-                    handle_->installEventFilter(this);
-                }
+                WatchNativeWindow();
                 [[fallthrough]];
             case QEvent::Expose:
             case QEvent::Move:
@@ -71,6 +67,16 @@ protected:
     }
 
 private:
+    // The native window is exposed and resized after the window manager has framed it, also
+    // while a modal window keeps this one from becoming active.
+    void WatchNativeWindow()
+    {
+        if (!handle_ && window_->windowHandle()) {
+            handle_ = window_->windowHandle();
+            handle_->installEventFilter(this);
+        }
+    }
+
     QSize Outer(const QMargins& m) const { return window_->size().grownBy(m); }
 
     void Place()

@@ -1,3 +1,4 @@
+#include <QExposeEvent>
 #include <QMargins>
 #include <QWidget>
 #include <QtTest>
@@ -20,6 +21,26 @@ struct FakeFrame {
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(&window, &activate);
     }
+    // As seen by a window that a modal window keeps from becoming active: only its native
+    // window is exposed.
+    void ReportByExposure(QWidget& window, const QMargins& m)
+    {
+        margins = m;
+        QExposeEvent expose(QRegion(QRect(QPoint(0, 0), window.size())));
+        QCoreApplication::sendEvent(window.windowHandle(), &expose);
+    }
+};
+
+// Centres itself when first shown, as the main window and the payment dialog do.
+class CentredOnShow : public QWidget {
+public:
+    explicit CentredOnShow(FakeFrame& frame) : frame_(frame) { setFixedSize(300, 200); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    FakeFrame& frame_;
 };
 
 void CentreWithFakeFrame(QWidget& window, FakeFrame& frame)
@@ -27,6 +48,12 @@ void CentreWithFakeFrame(QWidget& window, FakeFrame& frame)
     PlaceFrame(
         &window, [](const QSize& outer) { return CentredFramePosition(kScreen, outer); },
         [&frame](const QWidget&) { return frame.margins; });
+}
+
+void CentredOnShow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    CentreWithFakeFrame(*this, frame_);
 }
 
 }  // namespace
@@ -78,6 +105,19 @@ private Q_SLOTS:
         window.move(10, 10);
         frame.Report(window, QMargins(4, 30, 4, 4));
         QCOMPARE(window.pos(), QPoint(10, 10));
+    }
+
+    // Placed from its own showEvent and never activated: the native window's exposure after
+    // framing is enough.
+    void frameReportedByExposureOnly()
+    {
+        FakeFrame frame;
+        CentredOnShow window(frame);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.pos(), QPoint(250, 200));
+        frame.ReportByExposure(window, QMargins(1, 20, 1, 1));
+        QCOMPARE(window.pos(), QPoint((800 - 302) / 2, (600 - 221) / 2));
     }
 
     // A size that changes before the frame is known changes the centred position too.
