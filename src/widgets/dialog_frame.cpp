@@ -83,14 +83,23 @@ private:
     {
         const QMargins m = margins_(*window_);
         outer_ = Outer(m);
-        window_->move(place_(outer_));
-        if (!m.isNull() && window_->isVisible())
-            Stop();
+        const QPoint position = place_(outer_);
+        const bool framedOnScreen = !m.isNull() && window_->isVisible() && handle_;
+        if (!framedOnScreen) {
+            window_->move(position);
+            return;
+        }
+        // The widget's own idea of its frame can lag behind the window system's just after
+        // mapping; QWidget::move would then offset the client by the stale frame, or send
+        // nothing at all. The native window places its frame directly.
+        handle_->setFramePosition(position);
+        Stop();
     }
 
     void Follow()
     {
-        if (Outer(margins_(*window_)) != outer_ || (window_->isVisible() && !margins_(*window_).isNull()))
+        const QMargins m = margins_(*window_);
+        if (Outer(m) != outer_ || (window_->isVisible() && !m.isNull()))
             Place();
     }
 

@@ -100,10 +100,11 @@ private Q_SLOTS:
         QCOMPARE(window.pos(), QPoint(250, 200));
 
         frame.Report(window, QMargins(1, 20, 1, 1));
-        QCOMPARE(window.pos(), QPoint((800 - 302) / 2, (600 - 221) / 2));
+        QTRY_COMPARE(window.pos(), QPoint((800 - 302) / 2, (600 - 221) / 2));
 
         window.move(10, 10);
         frame.Report(window, QMargins(4, 30, 4, 4));
+        QCoreApplication::processEvents();
         QCOMPARE(window.pos(), QPoint(10, 10));
     }
 
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.pos(), QPoint(250, 200));
         frame.ReportByExposure(window, QMargins(1, 20, 1, 1));
-        QCOMPARE(window.pos(), QPoint((800 - 302) / 2, (600 - 221) / 2));
+        QTRY_COMPARE(window.pos(), QPoint((800 - 302) / 2, (600 - 221) / 2));
     }
 
     // A size that changes before the frame is known changes the centred position too.
@@ -160,6 +161,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         frame.Report(window, QMargins(1, 20, 1, 1));
+        QCoreApplication::processEvents();
         QCOMPARE(window.pos(), QPoint(100, 50));
     }
 };
