@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -39,6 +38,7 @@
 #include "core/rate_table.h"
 #include "reference/help_window.h"
 #include "reference/rate_reference_window.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/enter_key.h"
 
 namespace tolv {
@@ -435,8 +435,7 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        if (QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+        CenterOnScreen(this, this);
     }
     // Without a window manager (or on the offscreen platform) the window may never be told
     // that it became active; the first showing counts as the first activation then.

@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 
 #include "calculator/amount_field.h"
 #include "calculator/date_edit.h"
@@ -187,8 +186,7 @@ void TFormSUM::showEvent(QShowEvent* event)
     if (centred_)
         return;
     centred_ = true;
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    CenterOnScreen(this, this);
 }
 
 }  // namespace tolv

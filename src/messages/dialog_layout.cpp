@@ -47,6 +47,76 @@ void FillButtonWidths(ButtonWidthTable& cache, DialogButtons buttons,
     }
 }
 
+namespace {
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Greedy breaking of one paragraph (no line breaks inside) into `lines`.
+void BreakParagraph(std::u16string_view paragraph, int limit,
+                    const std::function<int(std::u16string_view)>& lineWidth,
+                    std::vector<std::u16string>& lines)
+{
+    std::u16string line;
+    std::size_t pos = 0;
+    // Blanks before the first word indent the paragraph's first line.
+    while (pos < paragraph.size()) {
+        std::size_t blanksEnd = pos;
+        while (blanksEnd < paragraph.size() && IsBlank(paragraph[blanksEnd]))
+            ++blanksEnd;
+        std::size_t wordEnd = blanksEnd;
+        while (wordEnd < paragraph.size() && !IsBlank(paragraph[wordEnd]))
+            ++wordEnd;
+        const std::u16string_view blanks = paragraph.substr(pos, blanksEnd - pos);
+        const std::u16string_view word = paragraph.substr(blanksEnd, wordEnd - blanksEnd);
+        pos = wordEnd;
+        if (word.empty()) {
+            line += blanks;  // trailing blanks stay with the paragraph's last line
+            break;
+        }
+        if (line.empty()) {  // the paragraph's first word
+            line.assign(blanks);
+            line += word;
+            continue;
+        }
+        std::u16string candidate = line;
+        candidate += blanks;
+        candidate += word;
+        if (lineWidth(candidate) <= limit) {
+            line = std::move(candidate);
+        } else {
+            lines.push_back(std::move(line));
+            line.assign(word);
+        }
+    }
+    lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+std::vector<std::u16string> BreakIntoLines(std::u16string_view text, int limit,
+                                           const std::function<int(std::u16string_view)>& lineWidth)
+{
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of(u"\r\n", start);
+        std::vector<std::u16string> paragraph;
+        BreakParagraph(text.substr(start, end == std::u16string_view::npos ? end : end - start), limit,
+                       lineWidth, paragraph);
+        for (auto& l : paragraph)
+            lines.push_back(std::move(l));
+        if (end == std::u16string_view::npos)
+            break;
+        start = end + 1;
+        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n')
+            ++start;
+    }
+    return lines;
+}
+
 int TextLimit(int screenWidth)
 {
     return screenWidth / 2;
@@ -108,9 +178,10 @@ DialogLayout ComputeDialogLayout(const LayoutInput& in)
     out.clientWidth = std::max(out.blockWidth, out.rowWidth) + 2 * u.horzMargin;
     out.clientHeight = out.blockHeight + u.buttonHeight + u.vertSpacing + 2 * u.vertMargin;
 
-    // Each half is truncated on its own before the subtraction.
-    out.left = in.screenWidth / 2 - (out.clientWidth + in.frameWidth) / 2;
-    out.top = in.screenHeight / 2 - (out.clientHeight + in.frameHeight) / 2;
+    const CentredPosition provisional = ProvisionalPosition(
+        in.screenWidth, in.screenHeight, out.clientWidth + in.frameWidth, out.clientHeight + in.frameHeight);
+    out.left = provisional.left;
+    out.top = provisional.top;
 
     if (icon)
         out.image = LayoutRect{u.horzMargin, u.vertMargin, kIconSize, kIconSize};
@@ -141,6 +212,25 @@ CentredPosition CentreInArea(int areaLeft, int areaTop, int areaWidth, int areaH
 {
     return CentredPosition{areaLeft + std::max(0, (areaWidth - dialogWidth) / 2),
                            areaTop + std::max(0, (areaHeight - dialogHeight) / 2)};
+}
+
+CentredPosition ProvisionalPosition(int screenWidth, int screenHeight, int outerWidth, int outerHeight)
+{
+    // Each half is truncated on its own before the subtraction.
+    return CentredPosition{screenWidth / 2 - outerWidth / 2, screenHeight / 2 - outerHeight / 2};
+}
+
+CentredPosition ShownDialogPosition(int x, int y, int screenWidth, int screenHeight, const LayoutRect& area,
+                                    int outerWidth, int outerHeight)
+{
+    if (x < 0 && y < 0)
+        return CentreInArea(area.x, area.y, area.width, area.height, outerWidth, outerHeight);
+    CentredPosition p = ProvisionalPosition(screenWidth, screenHeight, outerWidth, outerHeight);
+    if (x >= 0)
+        p.left = x;
+    if (y >= 0)
+        p.top = y;
+    return p;
 }
 
 }  // namespace tolv

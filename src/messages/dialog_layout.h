@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/message_sink.h"
@@ -41,6 +43,14 @@ using ButtonWidthTable = std::array<std::int32_t, kDialogButtonCount>;
 // entries already filled are left alone, so each caption is measured at most once.
 void FillButtonWidths(ButtonWidthTable& cache, DialogButtons buttons,
                       const std::function<int(DialogButton)>& measureCaption);
+
+// Breaks a message text into the lines the dialog shows: at the text's own line breaks ("\r\n",
+// "\n" or "\r"), and where a line would grow wider than `limit`, at the blanks (space, tab)
+// between words. Only blanks separate words: a run of other characters ("/", "-", ".", a backslash)
+// is never broken; one wider than the limit stands on a line of its own and widens the text.
+// The blanks at a break are dropped. `lineWidth` measures one candidate line.
+std::vector<std::u16string> BreakIntoLines(std::u16string_view text, int limit,
+                                           const std::function<int(std::u16string_view)>& lineWidth);
 
 struct LayoutRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -107,8 +117,20 @@ DialogLayout ComputeDialogLayout(const LayoutInput& in);
 struct CentredPosition {
     int left = 0;
     int top = 0;
+    friend bool operator==(const CentredPosition&, const CentredPosition&) = default;
 };
 CentredPosition CentreInArea(int areaLeft, int areaTop, int areaWidth, int areaHeight, int dialogWidth,
                              int dialogHeight);
+
+// Where the dialog is placed while built: half the screen minus half the outer size, each
+// half truncated on its own (so it may lie above or left of the screen).
+CentredPosition ProvisionalPosition(int screenWidth, int screenHeight, int outerWidth, int outerHeight);
+
+// Outer position of the dialog when it is shown: x and y where given (>= 0); a coordinate not
+// given keeps the provisional position; with neither given, centred in `area` (the primary
+// screen, or the monitor of the active window). The outer size includes the frame, so the
+// result changes once a window manager reports the frame.
+CentredPosition ShownDialogPosition(int x, int y, int screenWidth, int screenHeight, const LayoutRect& area,
+                                    int outerWidth, int outerHeight);
 
 }  // namespace tolv

@@ -1,5 +1,8 @@
 #include "messages/message_dialog.h"
 
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -7,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QWindow>
 
 #include "messages/message_form.h"
@@ -29,6 +33,11 @@ QSize PrimaryScreenSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(0, 0);
+}
+
+QSize SizeOfLines(const QFontMetrics& metrics, const QString& lines)
+{
+    return metrics.boundingRect(QRect(0, 0, 0, 0), MessageTextLabel::kFlags, lines).size();
 }
 
 }  // namespace
@@ -64,13 +73,35 @@ int MeasureCaption(const QFontMetrics& metrics, const QString& caption)
         .width();
 }
 
+QString BreakText(const QFontMetrics& metrics, const QString& text, int limit)
+{
+    // The toolkit's own word wrap also breaks after "/", "-", "." or a backslash (line-break
+    // opportunities of Unicode); the dialog breaks at blanks only.
+    const auto width = [&metrics](std::u16string_view line) {
+        return metrics
+            .boundingRect(QRect(0, 0, 0, 0), MessageTextLabel::kFlags | Qt::TextSingleLine,
+                          QString::fromRawData(reinterpret_cast<const QChar*>(line.data()),
+                                               static_cast<qsizetype>(line.size())))
+            .width();
+    };
+    const QStringView view(text);
+    const std::vector<std::u16string> lines = BreakIntoLines(
+        std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())), limit, width);
+    QStringList joined;
+    joined.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::u16string& line : lines)
+        joined << QString::fromStdU16String(line);
+    return joined.join(u'\n');
+}
+
 QSize MeasureText(const QFontMetrics& metrics, const QString& text, int limit)
 {
     // A word longer than the limit is not broken: the rectangle grows to its width.
-    return metrics.boundingRect(QRect(0, 0, limit, 0), MessageTextLabel::kFlags, text).size();
+    return SizeOfLines(metrics, BreakText(metrics, text, limit));
 }
 
-MessageTextLabel::MessageTextLabel(const QString& text, QWidget* parent) : QLabel(parent)
+MessageTextLabel::MessageTextLabel(const QString& text, QString lines, QWidget* parent)
+    : QLabel(parent), lines_(std::move(lines))
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -79,10 +110,11 @@ MessageTextLabel::MessageTextLabel(const QString& text, QWidget* parent) : QLabe
 
 void MessageTextLabel::paintEvent(QPaintEvent*)
 {
-    // QLabel shows "&" literally without a buddy; draw with the flags the text was measured with.
+    // QLabel shows "&" literally without a buddy and wraps on its own; draw the measured lines
+    // with the flags they were measured with.
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(contentsRect(), kFlags, text());
+    painter.drawText(contentsRect(), kFlags, lines_);
 }
 
 TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner)
@@ -165,7 +197,8 @@ std::unique_ptr<TMessageForm> BuildMessageDialog(const QString& text, MessageKin
 
     FillButtonWidths(g_buttonWidthCache, buttons,
                      [&metrics](DialogButton b) { return MeasureCaption(metrics, CaptionOf(b)); });
-    const QSize textSize = MeasureText(metrics, text, TextLimit(screen.width()));
+    const QString lines = BreakText(metrics, text, TextLimit(screen.width()));
+    const QSize textSize = SizeOfLines(metrics, lines);
 
     // The outer frame is known once the native window exists (it stays 0 where the
     // window system only reports it after mapping).
@@ -203,7 +236,7 @@ std::unique_ptr<TMessageForm> BuildMessageDialog(const QString& text, MessageKin
         image->setGeometry(layout.image->x, layout.image->y, layout.image->width, layout.image->height);
     }
 
-    auto* message = new MessageTextLabel(text, form.get());
+    auto* message = new MessageTextLabel(text, lines, form.get());
     message->setObjectName(QStringLiteral("Message"));
     message->setGeometry(layout.message.x, layout.message.y, layout.message.width, layout.message.height);
 
@@ -242,26 +275,22 @@ std::int32_t ShowMessageDialogAt(const QString& text, MessageKind kind, DialogBu
     form->setHelpContext(helpContext);
     form->setHelpFile(helpFile);
 
-    QPoint position = form->pos();
-    if (x >= 0)
-        position.setX(x);
-    if (y >= 0)
-        position.setY(y);
-    if (x < 0 && y < 0) {
-        const QSize outer = form->frameGeometry().size();
-        const QSize screen = PrimaryScreenSize();
-        CentredPosition c =
-            CentreInArea(0, 0, screen.width(), screen.height(), outer.width(), outer.height());
-        // Follow the active window when it lies on another monitor.
-        const QWidget* active = QApplication::activeWindow();
-        const QScreen* activeScreen = active ? active->screen() : nullptr;
-        if (activeScreen && activeScreen != QGuiApplication::primaryScreen()) {
-            const QRect area = activeScreen->geometry();
-            c = CentreInArea(area.x(), area.y(), area.width(), area.height(), outer.width(), outer.height());
-        }
-        position = QPoint(c.left, c.top);
+    // The position follows the frame's outer size: a window manager adds its title bar only
+    // once the dialog is shown, and the dialog is placed again then.
+    const QSize screen = PrimaryScreenSize();
+    LayoutRect area{0, 0, screen.width(), screen.height()};
+    // Follow the active window when it lies on another monitor.
+    const QWidget* active = QApplication::activeWindow();
+    const QScreen* activeScreen = active ? active->screen() : nullptr;
+    if (activeScreen && activeScreen != QGuiApplication::primaryScreen()) {
+        const QRect g = activeScreen->geometry();
+        area = LayoutRect{g.x(), g.y(), g.width(), g.height()};
     }
-    form->move(position);
+    PlaceFrame(form.get(), [x, y, screen, area](const QSize& outer) {
+        const CentredPosition p =
+            ShownDialogPosition(x, y, screen.width(), screen.height(), area, outer.width(), outer.height());
+        return QPoint(p.left, p.top);
+    });
     return form->exec();
 }
 

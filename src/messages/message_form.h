@@ -46,17 +46,23 @@ QFont MessageFont();
 // `limit`; "&" marks a mnemonic in both ("&&" shows one "&"); tabs in the text are expanded.
 int MeasureCaption(const QFontMetrics& metrics, const QString& caption);
 QSize MeasureText(const QFontMetrics& metrics, const QString& text, int limit);
+// The text as the dialog shows it: its lines, broken by BreakIntoLines, joined with "\n".
+QString BreakText(const QFontMetrics& metrics, const QString& text, int limit);
 
-// The message text: a label that draws exactly as MeasureText measures.
+// The message text: a label that keeps the whole text and draws the lines it was measured
+// with, so that the toolkit breaks no word of its own accord.
 class MessageTextLabel final : public QLabel {
     Q_OBJECT
 public:
-    MessageTextLabel(const QString& text, QWidget* parent);
-    static constexpr int kFlags =
-        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+    MessageTextLabel(const QString& text, QString lines, QWidget* parent);
+    // Drawing and measuring flags of the broken lines.
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextShowMnemonic;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString lines_;
 };
 
 class TMessageForm final : public QDialog {

@@ -349,6 +349,60 @@ TEST(ButtonWidthsTest, MeasuresEachMissingEntryOnce)
     EXPECT_TRUE(measured.empty());
 }
 
+// Every character one unit wide, so that limits read as character counts.
+std::vector<std::u16string> Break(std::u16string_view text, int limit)
+{
+    return BreakIntoLines(text, limit,
+                          [](std::u16string_view line) { return static_cast<int>(line.size()); });
+}
+
+TEST(BreakIntoLinesTest, BreaksOnlyAtBlanks)
+{
+    using Lines = std::vector<std::u16string>;
+    struct Case {
+        const char* what;
+        std::u16string_view text;
+        int limit;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"fits", u"раз два", 10, {u"раз два"}},
+        {"wraps at the blank, which is dropped", u"раз два три", 7, {u"раз два", u"три"}},
+        {"exactly the limit still fits", u"абв где", 7, {u"абв где"}},
+        {"a run of blanks at a break is dropped", u"раз    два", 5, {u"раз", u"два"}},
+        {"blanks inside a line are kept", u"а  б", 10, {u"а  б"}},
+        {"a tab separates words", u"раз\tдва", 4, {u"раз", u"два"}},
+        {"a path is one word", u"/usr/share/tolv/STAVKA.DBF", 10, {u"/usr/share/tolv/STAVKA.DBF"}},
+        {"hyphens, backslashes and dots do not break", u"a-b\\c.d,e;f", 3, {u"a-b\\c.d,e;f"}},
+        {"a long word takes a line of its own",
+         u"в /очень/длинный/путь к нему",
+         8,
+         {u"в", u"/очень/длинный/путь", u"к нему"}},
+        {"a long first word", u"/очень/длинный/путь к нему", 8, {u"/очень/длинный/путь", u"к нему"}},
+        {"own line breaks", u"раз\nдва\r\nтри\rчетыре", 40, {u"раз", u"два", u"три", u"четыре"}},
+        {"an empty line stays", u"раз\n\nдва", 40, {u"раз", u"", u"два"}},
+        {"a trailing break gives an empty last line", u"раз\n", 40, {u"раз", u""}},
+        {"leading blanks indent the first line only", u"  раз два три", 7, {u"  раз", u"два три"}},
+        {"no-break space joins", u"12\u00a0345 руб.", 6, {u"12\u00a0345", u"руб."}},
+        {"empty text", u"", 10, {u""}},
+        {"nothing fits", u"абв где", 0, {u"абв", u"где"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Break(c.text, c.limit), c.lines) << c.what;
+}
+
+TEST(BreakIntoLinesTest, MeasuresWholeCandidateLines)
+{
+    // Widths need not add up (kerning, tab stops): each candidate line is measured whole.
+    std::vector<std::u16string> measured;
+    const auto width = [&measured](std::u16string_view line) {
+        measured.emplace_back(line);
+        return line.find(u'\t') != std::u16string_view::npos ? 100 : static_cast<int>(line.size());
+    };
+    EXPECT_EQ(BreakIntoLines(u"а б\tв г", 20, width), (std::vector<std::u16string>{u"а б", u"в г"}));
+    EXPECT_EQ(measured, (std::vector<std::u16string>{u"а б", u"а б\tв", u"в г"}));
+}
+
 TEST(CentreTest, NeverAboveOrLeftOfTheArea)
 {
     EXPECT_EQ(CentreInArea(0, 0, 1024, 768, 371, 97).left, 326);
@@ -356,6 +410,35 @@ TEST(CentreTest, NeverAboveOrLeftOfTheArea)
     EXPECT_EQ(CentreInArea(0, 0, 300, 200, 371, 250).left, 0);
     EXPECT_EQ(CentreInArea(0, 0, 300, 200, 371, 250).top, 0);
     EXPECT_EQ(CentreInArea(1024, 0, 1280, 1024, 371, 97).left, 1024 + 454);
+}
+
+TEST(ShownPositionTest, GivenCoordinatesProvisionalOrCentred)
+{
+    // Client 371 x 97 on a 1024 x 768 screen; without a window manager the outer size is the
+    // client size, under one the frame (1, 20, 1, 1 here) is added once it is known.
+    const LayoutRect screen{0, 0, 1024, 768};
+    struct Case {
+        const char* what;
+        int x, y, outerWidth, outerHeight;
+        CentredPosition expected;
+    };
+    const Case cases[] = {
+        {"centred, no frame", -1, -1, 371, 97, {326, 335}},
+        {"centred, framed", -1, -1, 373, 118, {325, 325}},
+        {"both given", 100, 50, 373, 118, {100, 50}},
+        {"left given, top provisional", 100, -1, 371, 97, {100, 384 - 48}},
+        {"left given, framed top provisional", 100, -1, 373, 118, {100, 384 - 59}},
+        {"top given, framed left provisional", -1, 0, 373, 118, {512 - 186, 0}},
+        {"centred never above the screen", -1, -1, 373, 900, {325, 0}},
+        {"provisional may be above the screen", 5, -1, 373, 901, {5, 384 - 450}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownDialogPosition(c.x, c.y, 1024, 768, screen, c.outerWidth, c.outerHeight), c.expected)
+            << c.what;
+
+    // Centred on the active window's monitor when that is another one.
+    EXPECT_EQ(ShownDialogPosition(-1, -1, 1024, 768, LayoutRect{1024, 0, 1280, 1024}, 373, 118),
+              (CentredPosition{1024 + 453, 453}));
 }
 
 TEST(MessageTextsTest, TablesMatchTheButtons)

@@ -339,6 +339,70 @@ private Q_SLOTS:
                 MeasureText(fm, QStringLiteral("аб"), 400).width());
     }
 
+    // A run of characters without blanks is one word whatever it holds ("/", "-", "\\", ".", digits):
+    // wider than the limit, it stands on one line and widens the text rather than being broken.
+    void longWordStaysOnOneLine_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("folder path") << QStringLiteral(
+            "/home/пользователь/Документы/расчеты/калькулятор_пени/версия-2021/программа/STAVKA.DBF");
+        QTest::newRow("hyphens") << QStringLiteral(
+            "один-два-три-четыре-пять-шесть-семь-восемь-девять-десять");
+        QTest::newRow("backslashes") << QStringLiteral(
+            "C:\\Программы\\Калькулятор\\расчеты\\архив\\2021\\STAVKA.DBF");
+        QTest::newRow("dots and digits")
+            << QStringLiteral("1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.20.21");
+        QTest::newRow("mixed marks") << QStringLiteral("a/b-c\\d.e,f;g:h?i!j(k)l[m]n{o}p+q=r%s_t~u/в/г/д/е");
+    }
+
+    void longWordStaysOnOneLine()
+    {
+        QFETCH(QString, word);
+        const QFontMetrics fm(MessageFont());
+        const int oneLine = MeasureCaption(fm, word);
+        const int limit = oneLine / 3;  // the word is three times wider than the limit
+        const QSize alone = MeasureText(fm, word, limit);
+        QCOMPARE(alone, QSize(oneLine, fm.height()));
+
+        // Among other words it takes a line of its own; short words still wrap at the limit.
+        const QString text = QStringLiteral("Не найден файл ") + word + QStringLiteral(" рядом с программой");
+        const QSize among = MeasureText(fm, text, limit);
+        QCOMPARE(among.width(), oneLine);
+        QVERIFY(among.height() >= 3 * fm.height());
+
+        // The dialog draws the lines it measured: the word alone on its line, then the short
+        // words broken at half the screen, not at the word's width.
+        const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        QString longWord = word;
+        while (fm.horizontalAdvance(longWord) <= half * 3 / 2)
+            longWord += word;
+        QString shortWords;
+        while (fm.horizontalAdvance(shortWords) <= half * 3 / 2)
+            shortWords += QStringLiteral(" слово");
+        auto form =
+            BuildMessageDialog(longWord + shortWords, MessageKind::Error, DialogButtons{DialogButton::OK});
+        auto* message = form->findChild<QLabel*>(QStringLiteral("Message"));
+        QVERIFY(message);
+        QCOMPARE(message->width(), MeasureCaption(fm, longWord));
+        const int lines = message->height() / fm.height();
+        QCOMPARE(message->height(), lines * fm.height());
+        QVERIFY(lines >= 3);
+        const QImage image = message->grab().toImage();
+        const QColor paper = message->palette().color(message->backgroundRole());
+        const auto inkIn = [&](int left, int top, int right, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    if (image.pixelColor(x, y) != paper)
+                        return true;
+            return false;
+        };
+        QVERIFY2(inkIn(image.width() * 9 / 10, 0, image.width(), fm.height()),
+                 "the end of the first line is empty: the word was broken");
+        for (int line = 1; line < lines; ++line)
+            QVERIFY2(inkIn(0, line * fm.height(), image.width(), (line + 1) * fm.height()),
+                     qPrintable(QStringLiteral("line %1 of %2 is empty").arg(line + 1).arg(lines)));
+    }
+
     void averageOfAFixedPitchFontIsItsAdvance()
     {
         QFont mono(QStringLiteral("DejaVu Sans Mono"));
