@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -23,11 +24,13 @@
 #include <QTest>
 
 #include "active_window.h"
+#include "calculator/date_edit.h"
 #include "calculator/main_window.h"
 #include "calculator/payment_dialog.h"
 #include "core/formats.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "gui_test_support.h"
 #include "messages/message_form.h"
 #include "modal_watchdog.h"
 #include "reference/help_window.h"
@@ -282,6 +285,25 @@ private Q_SLOTS:
         open->widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(open->widget.get()));
         const QStringList clipped = ClippedCaptions(open->widget.get());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
+    // The date fields' calendar dialog is a window of its own: its buttons and the calendar's
+    // texts fit as well.
+    void calendarCaptionsFit()
+    {
+        tolv::DateEdit field;
+        field.show();
+        QVERIFY(tolv::testing::WaitUntilActive(&field));
+        QStringList clipped;
+        bool seen = false;
+        tolv::testing::OnNextModal inspect([&](QWidget* dialog) {
+            seen = true;
+            clipped = ClippedCaptions(dialog);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        field.OpenCalendar();
+        QVERIFY(seen);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 
