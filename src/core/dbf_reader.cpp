@@ -106,7 +106,13 @@ int FindField(const DbfLayout& layout, std::string_view name)
 {
     const auto found = std::find_if(layout.fields.begin(), layout.fields.end(),
                                     [&](const DbfField& f) { return EqualsNoCase(f.name, name); });
-    return found == layout.fields.end() ? -1 : static_cast<int>(found - layout.fields.begin());
+    if (found == layout.fields.end())
+        return -1;
+    // dBase allows no two fields of one name; which one holds the rate would be a guess.
+    if (std::any_of(std::next(found), layout.fields.end(),
+                    [&](const DbfField& f) { return EqualsNoCase(f.name, name); }))
+        throw TableError("поле " + std::string(name) + " встречается в таблице больше одного раза.");
+    return static_cast<int>(found - layout.fields.begin());
 }
 
 int CheckDateField(const DbfLayout& layout, const char* name)

@@ -122,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                          PatchBytes(p, 8, {130, 0});
                      },
                      kDamaged + "длина заголовка 130 не совпадает с концом списка полей (129)."},
+        RefusedTable{"CodeTwice",
+                     [](const std::string& p) {
+                         WriteDbfTable(p, {{"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}, {"code", 'N', 6, 2}},
+                                       {{"20130101", "20130131", "1.00", "9.00"}});
+                     },
+                     "поле CODE встречается в таблице больше одного раза."},
+        RefusedTable{"DOnTwice",
+                     [](const std::string& p) {
+                         WriteDbfTable(p, {{"D_ON", 'D', 8}, {"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}},
+                                       {{"20130101", "20130201", "20130131", "1.00"}});
+                     },
+                     "поле D_ON встречается в таблице больше одного раза."},
         RefusedTable{"HeaderOneShorter", Patched({{8, {128, 0}}}),
                      kDamaged + "длина заголовка 128 не совпадает с концом списка полей (129)."},
         RefusedTable{"HeaderLongerThanFile", Patched({{8, {0xff, 0xff}}}),
