@@ -40,6 +40,13 @@ std::string SystemText(int error)
     return std::strerror(error);
 }
 
+// "не удалось <what> файл «path» (system text)."
+TableError FileFailure(const char* what, const std::string& path, int error)
+{
+    return TableError(std::string("не удалось ") + what + " файл " + Quoted(path) + " (" + SystemText(error) +
+                      ").");
+}
+
 TableError Damaged(const std::string& why)
 {
     return TableError("заголовок таблицы повреждён: " + why + ".");
@@ -334,13 +341,13 @@ LockedFile OpenExclusive(const std::string& path)
                 throw TableError("нет доступа к файлу " + Quoted(path) + " (" + SystemText(error) + ").");
             }
             default:
-                throw TableError("не удалось открыть файл " + Quoted(path) + " (" + SystemText(error) + ").");
+                throw FileFailure("открыть", path, error);
         }
     }
     LockedFile file(fd);
     struct stat st {};
     if (fstat(fd, &st) != 0)
-        throw TableError("не удалось прочитать файл " + Quoted(path) + " (" + SystemText(errno) + ").");
+        throw FileFailure("прочитать", path, errno);
     if (!S_ISREG(st.st_mode))
         throw TableError(Quoted(path) + " не является обычным файлом.");
 
@@ -351,7 +358,7 @@ LockedFile OpenExclusive(const std::string& path)
         const int error = errno;
         if (error == EWOULDBLOCK)
             throw TableError(inUse);
-        throw TableError("не удалось заблокировать файл " + Quoted(path) + " (" + SystemText(error) + ").");
+        throw FileFailure("заблокировать", path, error);
     }
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -362,7 +369,7 @@ LockedFile OpenExclusive(const std::string& path)
         const int error = errno;
         if (error == EAGAIN || error == EACCES)
             throw TableError(inUse);
-        throw TableError("не удалось заблокировать файл " + Quoted(path) + " (" + SystemText(error) + ").");
+        throw FileFailure("заблокировать", path, error);
     }
     return file;
 }
@@ -371,7 +378,7 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0)
-        throw TableError("не удалось прочитать файл " + Quoted(path) + " (" + SystemText(errno) + ").");
+        throw FileFailure("прочитать", path, errno);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     // The header length field is 16 bits wide, so this holds any header the checks accept.
     std::vector<unsigned char> header(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65536)));
@@ -381,7 +388,7 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw TableError("не удалось прочитать файл " + Quoted(path) + " (" + SystemText(errno) + ").");
+            throw FileFailure("прочитать", path, errno);
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);

@@ -35,7 +35,7 @@ struct DbfLayout {
     int headerLength = 0;
     int recordLength = 0;
     std::vector<DbfField> fields;
-    // The fields read: the first of each name, without regard to case.
+    // The fields read, each the only one of its name (without regard to case).
     int dOn = -1;
     int dOff = -1;
     int code = -1;

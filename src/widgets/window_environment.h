@@ -62,8 +62,9 @@ void UseLargerSizeStandIns(QWidget* window);
 void FitCaptions(QWidget* window);
 
 // Everything above for the running application: the fonts, Qt's Russian texts and a filter
-// that gives every window its larger-size stand-ins and fits its captions as it is shown. Runs by itself when
-// the application object of a program or test that links the window library is created.
+// that gives every window its larger-size stand-ins and fits its captions as it is shown.
+// Runs by itself when the application object of a program or test that links the window
+// library is created.
 void SetUpWindowEnvironment();
 
 }  // namespace tolv

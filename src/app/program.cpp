@@ -1,0 +1,23 @@
+#include "app/program.h"
+
+#include <QApplication>
+
+#include "calculator/main_window.h"
+#include "core/fatal_report.h"
+#include "core/formats.h"
+#include "widgets/qt_command_line.h"
+
+namespace tolv {
+
+int RunCalculatorProgram(int argc, char* argv[], const char* programName, Edition edition)
+{
+    InstallFatalReport(programName);
+    QtCommandLine qtCommandLine(argc, argv);
+    QApplication app(qtCommandLine.argc(), qtCommandLine.argv());
+    LoadRegionalFormats();
+    TMainForm window(edition);
+    window.show();
+    return app.exec();
+}
+
+}  // namespace tolv

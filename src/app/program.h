@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/edition.h"
+
+namespace tolv {
+
+// Everything a calculator program does, for the edition it is: reports fatal failures on
+// standard error under `programName`, builds the application without Qt's own command-line
+// options, reads the regional formats and runs the main window until it closes.
+int RunCalculatorProgram(int argc, char* argv[], const char* programName, Edition edition);
+
+}  // namespace tolv
