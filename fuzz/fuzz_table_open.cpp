@@ -1,8 +1,8 @@
 // STAVKA.DBF from arbitrary bytes: opening may refuse the file with TableError, but
-// nothing may crash, leak or read out of bounds; what opens must hold exactly the records
-// that a second, minimal reader finds in the same bytes at the offsets the header gives,
-// with finite rates and each date blank or a valid day, and must answer queries
-// consistently with its own records.
+// nothing may crash, leak or read out of bounds; what opens must be a table whose records lie
+// where its header says, must hold exactly the records that a second, minimal reader finds in
+// the same bytes at the offsets the header gives, with finite rates and each date blank or a
+// valid day, and must answer queries consistently with its own records.
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,10 +120,13 @@ void CheckRateList(tolv::RateTable& table, tolv::Date from, tolv::Date to, std::
 }
 
 // ---- a second reader: only the bytes and the header's own numbers ----------------------
+// It checks on its own what any table that opens must satisfy for its records to lie where the
+// header says: every counted record starts with a deletion flag, nothing but an end-of-file mark
+// and less than a record (or padding) follows them, and the date fields hold dates or nothing.
 
 struct PlainRecord {
     std::int32_t onKey = 18991230;  // DTOS of a blank or invalid date
-    std::string on, off, code;      // the field texts, cut at a NUL and trimmed
+    std::string on, off, code;      // the field texts
 };
 
 unsigned Bytes(std::string_view data, std::size_t at, int count)
@@ -134,15 +137,39 @@ unsigned Bytes(std::string_view data, std::size_t at, int count)
     return value;
 }
 
-std::string FieldText(std::string_view record, int offset, int width)
+bool IsBlankByte(char c)
 {
-    std::string_view text = record.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(width));
-    text = text.substr(0, text.find('\0'));
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlankByte(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+    while (!text.empty() && IsBlankByte(text.back()))
         text.remove_suffix(1);
     return std::string(text);
+}
+
+// NULs are padding only when nothing but NULs and blanks follows the first of them; otherwise
+// the field holds no number, and the NULs are shown as '?'.
+std::string FieldText(std::string_view record, int offset, int width)
+{
+    std::string text(record.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(width)));
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string::npos)
+        return Trimmed(text);
+    bool padding = true;
+    for (std::size_t i = nul; i < text.size(); ++i)
+        padding = padding && (text[i] == '\0' || text[i] == ' ');
+    if (padding)
+        return Trimmed(text.substr(0, nul));
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' '))
+        text.pop_back();
+    for (char& c : text)
+        if (c == '\0')
+            c = '?';
+    return Trimmed(text);
 }
 
 bool ValidDay(std::string_view text, std::int32_t& key)
@@ -198,44 +225,73 @@ std::optional<double> PlainNumber(const std::string& text)
 }
 
 // The non-deleted records in D_ON order (equal keys in file order), read from the header's
-// counts and the field descriptors alone.
-std::vector<PlainRecord> ReadPlainly(std::string_view data)
+// counts and the field descriptors alone, of a table that opened.
+std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view input)
 {
     const unsigned count = Bytes(data, 4, 4);
     const unsigned headerLength = Bytes(data, 8, 2);
     const unsigned recordLength = Bytes(data, 10, 2);
     struct Field {
         std::string name;
-        int offset, width;
+        char type;
+        int low, high;
+        int offset = 0, width = 0;
     };
     std::vector<Field> fields;
-    int offset = 1;
     for (std::size_t at = 32; at + 32 <= data.size() && data[at] != '\r'; at += 32) {
         std::string name(data.substr(at, 11).substr(0, data.substr(at, 11).find('\0')));
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
         for (char& c : name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const char type = data[at + 11];
-        const int width = static_cast<unsigned char>(data[at + 16]) +
-                          (type == 'N' || type == 'F' ? 0 : 256 * static_cast<unsigned char>(data[at + 17]));
-        fields.push_back({name, offset, width});
-        offset += width;
+        fields.push_back({name, data[at + 11], static_cast<unsigned char>(data[at + 16]),
+                          static_cast<unsigned char>(data[at + 17])});
+    }
+    // A character field is low + 256 * high bytes wide, unless only the narrow reading fits.
+    for (const bool wide : {true, false}) {
+        int offset = 1;
+        for (Field& f : fields) {
+            f.offset = offset;
+            f.width = f.low + (wide && f.type == 'C' ? 256 * f.high : 0);
+            offset += f.width;
+        }
+        if (offset == static_cast<int>(recordLength))
+            break;
     }
     auto field = [&](const char* name) {
         return *std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == name; });
     };
     const Field on = field("D_ON"), off = field("D_OFF"), code = field("CODE");
+    auto dateText = [&](std::string_view record, const Field& f) {
+        const std::string_view bytes = record.substr(static_cast<std::size_t>(f.offset), 8);
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\0'; }))
+            return std::string();
+        if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            Fail("a table opened whose date field holds neither a date nor nothing", input, std::string(bytes));
+        return std::string(bytes);
+    };
     std::vector<PlainRecord> records;
     for (unsigned i = 0; i < count; ++i) {
         const std::string_view record =
             data.substr(headerLength + std::size_t{i} * recordLength, recordLength);
+        if (record[0] != ' ' && record[0] != '*')
+            Fail("a table opened whose record does not start with a deletion flag", input, std::to_string(i + 1));
         if (record[0] == '*')
             continue;
         PlainRecord r;
-        r.on = FieldText(record, on.offset, on.width);
-        r.off = FieldText(record, off.offset, off.width);
+        r.on = dateText(record, on);
+        r.off = dateText(record, off);
         r.code = FieldText(record, code.offset, code.width);
         ValidDay(r.on, r.onKey);
         records.push_back(r);
+    }
+    const std::string_view tail = data.substr(headerLength + std::size_t{count} * recordLength);
+    if (!tail.empty()) {
+        const std::string_view rest = tail.substr(1);
+        const bool padding = std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0' || c == '\x1a'; });
+        if (tail[0] != '\x1a' || (rest.size() >= recordLength && !padding))
+            Fail("a table opened with more than an end-of-file mark and less than a record after its records",
+                 input, std::to_string(tail.size()));
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const PlainRecord& a, const PlainRecord& b) { return a.onKey < b.onKey; });
@@ -254,7 +310,7 @@ void CheckDate(tolv::Date day, bool blank, const std::string& text, std::string_
 
 void CheckAgainstPlainReading(tolv::RateTable& table, std::string_view input)
 {
-    const std::vector<PlainRecord> plain = ReadPlainly(input);
+    const std::vector<PlainRecord> plain = ReadPlainly(input, input);
     table.SetFiltered(false);
     if (table.RecordCount() != static_cast<int>(plain.size()))
         Fail("the table holds another number of records than the bytes", input,

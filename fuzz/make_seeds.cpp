@@ -51,5 +51,27 @@ int main(int argc, char** argv)
                                  {{"a", "20130101", "n", "20130314", "", "30"},
                                   {"b", "20130315", "", "20131231", "", "nan"},
                                   {"c", "20140101", "", "20141231", "", "1e999"}});
+
+    // Headers that no longer describe their records: the record length and CODE's width lowered
+    // together, a record count below the records in the file, and a NUL inside CODE.
+    const fs::path shorter = out / "shorter_records.dbf";
+    tolv::testing::WriteRateTable(shorter.string(), rates);
+    tolv::testing::PatchBytes(shorter.string(), 10, {22});
+    tolv::testing::PatchBytes(shorter.string(), 96 + 16, {5});
+    const fs::path counted = out / "count_too_low.dbf";
+    tolv::testing::WriteRateTable(counted.string(), rates);
+    tolv::testing::PatchBytes(counted.string(), 4, {4});
+    const fs::path nul = out / "nul_in_code.dbf";
+    tolv::testing::WriteRateTable(nul.string(), rates);
+    tolv::testing::PatchBytes(nul.string(), 129 + 17 + 1, {0});  // " 10.00" becomes " \0" "0.00": no number
+
+    // Visual FoxPro without the backlink area, with one NUL after the field list.
+    const fs::path noBacklink = out / "visual_foxpro_one_nul.dbf";
+    tolv::testing::WriteRateTable(noBacklink.string(), rates);
+    std::string bytes = tolv::testing::ReadFileBytes(noBacklink.string());
+    bytes.insert(129, 1, '\0');
+    bytes[0] = '\x30';
+    bytes[8] = static_cast<char>(130);
+    tolv::testing::WriteFileBytes(noBacklink.string(), bytes);
     return 0;
 }

@@ -86,10 +86,24 @@ bool SupportedVersion(unsigned char version)
     }
 }
 
-std::string HexByte(unsigned char b)
+std::string HexDigits(unsigned char b)
 {
     static const char digits[] = "0123456789ABCDEF";
-    return std::string("0x") + digits[b >> 4] + digits[b & 15];
+    return {digits[b >> 4], digits[b & 15]};
+}
+
+std::string HexByte(unsigned char b)
+{
+    return "0x" + HexDigits(b);
+}
+
+// A type or flag byte as a reason shows it: a Latin letter as itself, any other byte by its
+// code ("#00", "#C9"), so that no byte cuts the sentence short or spoils the text.
+std::string ShownByte(unsigned char b)
+{
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+        return std::string(1, static_cast<char>(b));
+    return "#" + HexDigits(b);
 }
 
 // A field name as a reason shows it: bytes outside printable ASCII (a name in a DOS or
@@ -103,10 +117,38 @@ std::string Shown(const std::string& name)
     return shown;
 }
 
+// The name ends at its first NUL; trailing blanks are padding too, as common readers take them.
 std::string FieldName(const unsigned char* descriptor)
 {
     const auto* begin = reinterpret_cast<const char*>(descriptor);
-    return std::string(begin, std::find(begin, begin + 11, '\0'));
+    std::string name(begin, std::find(begin, begin + 11, '\0'));
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+// What may stand between the field list's end mark and the first record: nothing, one NUL
+// (early dBase III, and writers of Visual FoxPro tables without a database), or the 263-byte
+// backlink area of Visual FoxPro (written by some tools for FoxPro 2 tables too), with or
+// without that NUL.
+bool AllowedGap(int gap)
+{
+    return gap == 0 || gap == 1 || gap == kBacklinkSize || gap == kBacklinkSize + 1;
+}
+
+// The gap must be padding, or the header length points into the records: NUL bytes, except
+// that a Visual FoxPro backlink holds the name of the table's database followed by NULs.
+bool GapIsPadding(const unsigned char* gap, int size, bool backlink)
+{
+    const unsigned char* end = gap + size;
+    if (std::all_of(gap, end, [](unsigned char b) { return b == 0; }))
+        return true;
+    if (!backlink || size < kBacklinkSize)
+        return false;
+    if (size > kBacklinkSize && *gap == 0)
+        ++gap;  // the NUL before the area
+    const unsigned char* name = std::find(gap, end, 0);
+    return name != end && std::all_of(gap, name, [](unsigned char b) { return b >= 32; }) &&
+           std::all_of(name, end, [](unsigned char b) { return b == 0; });
 }
 
 int FindField(const DbfLayout& layout, std::string_view name)
@@ -130,7 +172,7 @@ int CheckDateField(const DbfLayout& layout, const char* name)
     const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
     if (f.type != 'D')
         throw TableError(std::string("поле ") + name + " должно иметь тип «дата» (D), а имеет тип " +
-                         std::string(1, f.type) + ".");
+                         ShownByte(static_cast<unsigned char>(f.type)) + ".");
     return index;
 }
 
@@ -142,14 +184,59 @@ int CheckCodeField(const DbfLayout& layout)
     const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
     if (f.type != 'N' && f.type != 'F')
         throw TableError("поле CODE должно иметь числовой тип (N или F), а имеет тип " +
-                         std::string(1, f.type) + ".");
+                         ShownByte(static_cast<unsigned char>(f.type)) + ".");
+    return index;
+}
+
+// Widths are checked once the types are known to be right, so that a wrong type is named as such.
+void CheckWidths(const DbfLayout& layout)
+{
+    for (const int index : {layout.dOn, layout.dOff}) {
+        const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
+        if (f.width != 8)
+            throw Damaged("поле даты " + Shown(f.name) + " имеет ширину " + std::to_string(f.width) + " вместо 8");
+    }
+    const DbfField& f = layout.fields[static_cast<std::size_t>(layout.code)];
     if (f.width > kMaxNumericWidth)
         throw Damaged("числовое поле CODE имеет ширину " + std::to_string(f.width) + ", допустимо от 1 до " +
                       std::to_string(kMaxNumericWidth));
     if (f.decimals >= f.width)
         throw Damaged("у поля CODE ширины " + std::to_string(f.width) + " указано " +
                       std::to_string(f.decimals) + " знаков после точки, их должно быть меньше ширины");
-    return index;
+}
+
+// One field descriptor as stored: name, type, the width byte and the byte after it (decimals
+// for numbers; Clipper and FoxPro keep the high byte of a character field's width there).
+struct Descriptor {
+    std::string name;
+    char type;
+    int low;
+    int high;
+};
+
+// Offsets from the widths. `wideCharacters`: a character field's width is low + 256 * high.
+// Returns the record length the widths give.
+int LayOut(const std::vector<Descriptor>& descriptors, bool wideCharacters, std::vector<DbfField>& fields)
+{
+    fields.clear();
+    int offset = 1;  // after the deletion flag
+    for (const Descriptor& d : descriptors) {
+        DbfField f;
+        f.name = d.name;
+        f.type = d.type;
+        const bool numeric = d.type == 'N' || d.type == 'F';
+        f.width = d.low + (wideCharacters && d.type == 'C' ? 256 * d.high : 0);
+        f.decimals = numeric ? d.high : 0;
+        f.offset = offset;
+        offset += f.width;
+        fields.push_back(std::move(f));
+    }
+    return offset;
+}
+
+std::string Misaligned(const std::string& why)
+{
+    return "записи таблицы не совпадают с её заголовком: " + why + ".";
 }
 
 // shapelib reads the table through the descriptor we hold locked, so what is read is the file
@@ -190,27 +277,157 @@ struct DbfCloser {
     void operator()(DBFInfo* handle) const { DBFClose(handle); }
 };
 
-// The record reader computes the layout on its own; it must be the one checked.
-void ExpectSameLayout(DBFHandle h, const DbfLayout& layout)
+// shapelib finds the records from the header's own numbers; they must be the ones checked. Its
+// field offsets are not used: fields are cut from each record at the offsets checked here.
+void ExpectSameRecords(DBFHandle h, const DbfLayout& layout)
 {
-    bool same = h->nFields == static_cast<int>(layout.fields.size()) &&
-                h->nRecordLength == layout.recordLength && h->nHeaderLength == layout.headerLength;
-    for (int i = 0; same && i < h->nFields; ++i) {
-        const DbfField& f = layout.fields[static_cast<std::size_t>(i)];
-        same = h->panFieldOffset[i] == f.offset && h->panFieldSize[i] == f.width;
-    }
-    if (!same)
+    if (h->nRecordLength != layout.recordLength || h->nHeaderLength != layout.headerLength ||
+        DBFGetRecordCount(h) != static_cast<int>(layout.recordCount))
         throw TableError("структуру таблицы не удалось прочитать однозначно.");
 }
 
-std::string ReadText(DBFHandle dbf, int record, int field, const char* name)
+std::string_view FieldBytes(const char* record, const DbfField& f)
 {
-    g_shapelibError.clear();
-    const char* text = DBFReadStringAttribute(dbf, record, field);
-    if (!text)
-        throw TableError(std::string("не удалось прочитать поле ") + name + " записи " +
-                         std::to_string(record + 1) + ShapelibDetail() + ".");
-    return std::string(TrimBlanksView(text));
+    return {record + f.offset, static_cast<std::size_t>(f.width)};
+}
+
+// A date field holds eight digits or nothing (blanks or NULs). Anything else is what a field
+// boundary in the wrong place reads, half of one field and half of the next: a date made of
+// it could put a rate in force on days no record names.
+std::string DateText(const char* record, const DbfField& f, int index)
+{
+    const std::string_view bytes = FieldBytes(record, f);
+    const bool digits = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool empty = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\0'; });
+    if (!digits && !empty)
+        throw TableError(Misaligned("в записи " + std::to_string(index + 1) + " поле " + f.name + " содержит «" +
+                                    Shown(std::string(bytes)) + "», а не дату из 8 цифр и не пустое значение"));
+    return digits ? std::string(bytes) : std::string();
+}
+
+bool IsNumberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+// Writers put a number right-aligned with as many decimals as the field declares. A CODE with
+// other decimals next to a field that can trade width with it was cut by a field boundary in the
+// wrong place: more where it took the first digits of the next field ("10.251"), fewer where its
+// last digits went there ("10.2" of "10.25", the next field then starting with a digit).
+bool NumberCutShort(const char* record, const DbfField& code, const DbfField& after, const std::string& text)
+{
+    const std::size_t point = text.find('.');
+    const std::size_t end = std::min(text.find_first_of("eE"), text.size());
+    const int decimals = point == std::string::npos || point > end ? 0 : static_cast<int>(end - point - 1);
+    return decimals > code.decimals || (decimals < code.decimals && IsNumberByte(record[code.offset + code.width - 1]) &&
+                                        IsNumberByte(record[after.offset]));
+}
+
+bool IsBlankByte(char c)
+{
+    return c == ' ' || c == '\0';
+}
+
+// Fields that hold a number as right-aligned text: numbers, and memo block numbers of dBase.
+bool RightAligned(const DbfField& f)
+{
+    return f.type == 'N' || f.type == 'F' || (f.width == 10 && (f.type == 'M' || f.type == 'G' || f.type == 'B'));
+}
+
+// A right-aligned number in the field before CODE is blanks and then one run of characters to
+// the field's end. Ending in a blank it took CODE's leading blanks; with blanks inside it took
+// CODE's start: the boundary between them is not where the header says.
+bool RightAlignedNumberMoved(const char* record, const DbfField& before)
+{
+    const std::string_view bytes = FieldBytes(record, before);
+    const auto start = std::find_if_not(bytes.begin(), bytes.end(), IsBlankByte);
+    return std::any_of(start, bytes.end(), IsBlankByte);
+}
+
+// Any other field before CODE ending in a digit, next to a number that fills CODE from its
+// first byte, may hold the start of that number ("1" and "0.25" of "10.25"). The table tells:
+// where that field also ends in a digit next to CODE's leading blank, its digits are its own.
+struct BoundaryBeforeCode {
+    int firstDoubtful = 0;  // record number, 0 for none
+    bool ownDigits = false;
+
+    void Record(const char* record, const DbfField& before, const DbfField& code, bool number, int index)
+    {
+        if (!IsNumberByte(record[before.offset + before.width - 1]))
+            return;
+        const char first = record[code.offset];
+        if (IsBlankByte(first))
+            ownDigits = true;
+        else if (number && firstDoubtful == 0 && (IsNumberByte(first) || first == '-' || first == '+'))
+            firstDoubtful = index + 1;
+    }
+    bool Moved() const { return firstDoubtful != 0 && !ownDigits; }
+};
+
+TableError BoundaryMoved(int record, const DbfField& before)
+{
+    return TableError(Misaligned("в записи " + std::to_string(record) + " граница между полями " + Shown(before.name) +
+                                 " и CODE стоит не там, где её указывает заголовок"));
+}
+
+// Two numbers with blanks between them: the end of the field before CODE and CODE's own
+// right-aligned number ("2 9.50"), read together across a boundary in the wrong place.
+bool SplitNumber(std::string_view text)
+{
+    const std::size_t blank = text.find_first_of(" \0");
+    if (blank == std::string_view::npos)
+        return false;
+    const std::size_t rest = text.find_first_not_of(" \0", blank);
+    auto numeric = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+            return IsNumberByte(c) || c == '-' || c == '+';
+        });
+    };
+    return rest != std::string_view::npos && numeric(text.substr(0, blank)) && numeric(text.substr(rest));
+}
+
+// Reads [from, from + size) of the file.
+std::vector<unsigned char> ReadBytes(int fd, const std::string& path, std::uint64_t from, std::size_t size)
+{
+    std::vector<unsigned char> bytes(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, bytes.data() + got, size - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileFailure("прочитать", path, errno);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// After the records the header counts: nothing, or an end-of-file mark followed by less than a
+// record or by padding only. Whole records there mean the count is too low, other bytes that
+// the records do not lie where the header says.
+void CheckTail(int fd, const std::string& path, const DbfLayout& layout, std::uint64_t fileSize)
+{
+    const std::uint64_t recordsEnd = static_cast<std::uint64_t>(layout.headerLength) +
+                                     std::uint64_t{layout.recordCount} * static_cast<std::uint64_t>(layout.recordLength);
+    const auto size = static_cast<std::size_t>(fileSize - recordsEnd);
+    if (size == 0)
+        return;
+    const std::vector<unsigned char> tail = ReadBytes(fd, path, recordsEnd, size);
+    const auto record = static_cast<std::size_t>(layout.recordLength);
+    constexpr unsigned char kEndOfFile = 0x1A;
+    if (tail[0] == kEndOfFile &&
+        (tail.size() - 1 < record ||
+         std::all_of(tail.begin() + 1, tail.end(), [](unsigned char b) { return b == 0 || b == kEndOfFile; })))
+        return;
+    if (tail.size() >= record)
+        throw TableError(Misaligned("число записей в заголовке (" + std::to_string(layout.recordCount) +
+                                    ") меньше числа записей в файле (" +
+                                    std::to_string(layout.recordCount + tail.size() / record) + ")"));
+    throw TableError(Misaligned("за последней записью в файле остаются лишние байты (" + std::to_string(tail.size()) +
+                                ") вместо признака конца файла"));
 }
 
 }  // namespace
@@ -237,62 +454,70 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
         throw TableError("таблица слишком велика: число записей в заголовке (" +
                          std::to_string(layout.recordCount) + ") больше допустимого (" +
                          std::to_string(kMaxRateRecords) + ").");
+    if (fileSize > kMaxRateTableBytes)
+        throw TableError("таблица слишком велика: файл занимает " + std::to_string(fileSize) +
+                         " байт, больше допустимого (" + std::to_string(kMaxRateTableBytes) + ").");
 
     // The field list runs from byte 32 in 32-byte descriptors up to its end mark, all inside
     // the header.
     const std::size_t limit = std::min<std::size_t>(available, static_cast<std::size_t>(fileSize));
     std::size_t pos = kFileHeaderSize;
-    int offset = 1;  // after the deletion flag
+    std::vector<Descriptor> descriptors;
     while (pos >= limit || header[pos] != kFieldListEnd) {
         if (pos + kDescriptorSize > static_cast<std::size_t>(layout.headerLength) ||
             pos + kDescriptorSize > limit)
             throw Damaged("список полей не завершён в пределах заголовка длиной " +
                           std::to_string(layout.headerLength) + " байт");
         const unsigned char* d = header + pos;
-        DbfField f;
-        f.name = FieldName(d);
-        f.type = static_cast<char>(d[11]);
-        const bool numeric = f.type == 'N' || f.type == 'F';
-        // Character fields may use the decimals byte as the high byte of their width.
-        f.width = numeric ? d[16] : d[16] + 256 * d[17];
-        f.decimals = numeric ? d[17] : 0;
-        f.offset = offset;
-        if (f.width == 0)
-            throw Damaged("поле " + Shown(f.name) + " имеет нулевую ширину");
-        if (f.type == 'D' && f.width != 8)
-            throw Damaged("поле даты " + Shown(f.name) + " имеет ширину " + std::to_string(f.width) +
-                          " вместо 8");
-        offset += f.width;
-        layout.fields.push_back(std::move(f));
+        descriptors.push_back({FieldName(d), static_cast<char>(d[11]), d[16], d[17]});
         pos += kDescriptorSize;
     }
-    if (layout.fields.empty())
+    if (descriptors.empty())
         throw TableError("в таблице нет ни одного поля.");
-    const int fieldListEnd = static_cast<int>(pos) + 1 + (HasBacklink(layout.version) ? kBacklinkSize : 0);
-    // dBase III before III PLUS wrote one NUL after the end mark and counted it in the header
-    // length; a record's first byte is its deletion flag, never NUL, so the pad is told apart
-    // from a header length that points into the first record.
-    const bool nulPadded = !HasBacklink(layout.version) && layout.headerLength == fieldListEnd + 1 &&
-                           static_cast<std::size_t>(fieldListEnd) < limit && header[fieldListEnd] == 0x00;
-    if (layout.headerLength != fieldListEnd && !nulPadded)
-        throw Damaged("длина заголовка " + std::to_string(layout.headerLength) +
-                      " не совпадает с концом списка полей (" + std::to_string(fieldListEnd) + ")");
-    if (layout.recordLength != offset)
-        throw Damaged("длина записи " + std::to_string(layout.recordLength) +
-                      " не равна сумме ширин полей с байтом пометки удаления (" + std::to_string(offset) +
-                      ")");
+    int recordLength = LayOut(descriptors, true, layout.fields);
+    for (const DbfField& f : layout.fields)
+        if (f.width == 0)
+            throw Damaged("поле " + Shown(f.name) + " имеет нулевую ширину");
     layout.dOn = CheckDateField(layout, "D_ON");
     layout.dOff = CheckDateField(layout, "D_OFF");
     layout.code = CheckCodeField(layout);
+    CheckWidths(layout);
+
+    const int fieldListEnd = static_cast<int>(pos) + 1;
+    const int gap = layout.headerLength - fieldListEnd;
+    if (!AllowedGap(gap))
+        throw Damaged("длина заголовка " + std::to_string(layout.headerLength) +
+                      " не совпадает с концом списка полей (" + std::to_string(fieldListEnd) +
+                      ") и не оставляет за ним 1, 263 или 264 байт заполнения");
+    // A header longer than the file leaves no room for the records: told below.
+    if (static_cast<std::size_t>(layout.headerLength) <= limit &&
+        !GapIsPadding(header + fieldListEnd, gap, HasBacklink(layout.version)))
+        throw Damaged("между концом списка полей (" + std::to_string(fieldListEnd) + ") и началом записей (" +
+                      std::to_string(layout.headerLength) + ") стоят данные, а не заполнение");
+
+    // Some writers keep the decimals byte of a character field apart from its width; that
+    // reading is taken only where the wide one does not fit the record length and it does.
+    if (layout.recordLength != recordLength) {
+        std::vector<DbfField> narrow;
+        if (LayOut(descriptors, false, narrow) == layout.recordLength &&
+            std::none_of(narrow.begin(), narrow.end(), [](const DbfField& f) { return f.width == 0; })) {
+            layout.fields = std::move(narrow);
+            recordLength = layout.recordLength;
+        }
+    }
+    if (layout.recordLength != recordLength)
+        throw Damaged("длина записи " + std::to_string(layout.recordLength) +
+                      " не равна сумме ширин полей с байтом пометки удаления (" + std::to_string(recordLength) +
+                      ")");
 
     const std::uint64_t needed =
         static_cast<std::uint64_t>(layout.headerLength) +
-        static_cast<std::uint64_t>(layout.recordCount) * static_cast<std::uint64_t>(offset);
+        static_cast<std::uint64_t>(layout.recordCount) * static_cast<std::uint64_t>(recordLength);
     if (needed > fileSize)
         throw TableError("заголовок таблицы не согласуется с размером файла: число записей (" +
-                         std::to_string(layout.recordCount) + ") и длина записи (" + std::to_string(offset) +
-                         " байт) требуют не менее " + std::to_string(needed) + " байт, а в файле " +
-                         std::to_string(fileSize) + " байт; файл обрезан или повреждён.");
+                         std::to_string(layout.recordCount) + ") и длина записи (" +
+                         std::to_string(recordLength) + " байт) требуют не менее " + std::to_string(needed) +
+                         " байт, а в файле " + std::to_string(fileSize) + " байт; файл обрезан или повреждён.");
     return layout;
 }
 
@@ -381,19 +606,9 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
         throw FileFailure("прочитать", path, errno);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     // The header length field is 16 bits wide, so this holds any header the checks accept.
-    std::vector<unsigned char> header(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65536)));
-    std::size_t got = 0;
-    while (got < header.size()) {
-        const ssize_t n = pread(fd, header.data() + got, header.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw FileFailure("прочитать", path, errno);
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    const DbfLayout layout = CheckDbfHeader(header.data(), got, size);
+    const std::vector<unsigned char> header =
+        ReadBytes(fd, path, 0, static_cast<std::size_t>(std::min<std::uint64_t>(size, 65536)));
+    const DbfLayout layout = CheckDbfHeader(header.data(), header.size(), size);
 
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
@@ -408,28 +623,70 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
         throw TableError("файл " + Quoted(path) + " не удалось прочитать как таблицу dBase" +
                          ShapelibDetail() + ".");
     DBFHandle h = dbf.get();
-    ExpectSameLayout(h, layout);
+    ExpectSameRecords(h, layout);
 
-    const int dOn = layout.dOn;
-    const int dOff = layout.dOff;
-    const int code = layout.code;
-    const int count = DBFGetRecordCount(h);
+    const DbfField& dOn = layout.fields[static_cast<std::size_t>(layout.dOn)];
+    const DbfField& dOff = layout.fields[static_cast<std::size_t>(layout.dOff)];
+    const DbfField& code = layout.fields[static_cast<std::size_t>(layout.code)];
+    // The fields around CODE whose widths can take bytes of CODE's (dates are always 8 wide).
+    const auto neighbour = [&](int index) -> const DbfField* {
+        if (index < 0 || index >= static_cast<int>(layout.fields.size()))
+            return nullptr;
+        const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
+        return f.type == 'D' ? nullptr : &f;
+    };
+    const DbfField* before = neighbour(layout.code - 1);
+    const DbfField* after = neighbour(layout.code + 1);
+    BoundaryBeforeCode boundary;
+    const int count = static_cast<int>(layout.recordCount);
     std::vector<DbfRateRecord> records;
     records.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         g_shapelibError.clear();
-        if (DBFIsRecordDeleted(h, i))
+        const char* record = DBFReadTuple(h, i);
+        if (!record)
+            throw TableError("не удалось прочитать запись " + std::to_string(i + 1) + ShapelibDetail() + ".");
+        const auto flag = static_cast<unsigned char>(record[0]);
+        if (flag != ' ' && flag != '*')
+            throw TableError(Misaligned("запись " + std::to_string(i + 1) + " начинается с байта " +
+                                        ShownByte(flag) + ", а не с пометки удаления (пробел или «*»)"));
+        if (flag == '*')
             continue;
         DbfRateRecord r;
-        const std::string on = ReadText(h, i, dOn, "D_ON");
-        const std::string off = ReadText(h, i, dOff, "D_OFF");
-        r.values.dOnBlank = !ParseDbfDate(on, r.values.dOn, r.onKey);
-        r.values.dOffBlank = !ParseDbfDate(off, r.values.dOff, r.offKey);
-        r.values.codeText = ReadText(h, i, code, "CODE");
+        r.values.dOnBlank = !ParseDbfDate(DateText(record, dOn, i), r.values.dOn, r.onKey);
+        r.values.dOffBlank = !ParseDbfDate(DateText(record, dOff, i), r.values.dOff, r.offKey);
+        r.values.codeText = DbfFieldText(FieldBytes(record, code));
         r.values.code = ParseDbfNumber(r.values.codeText);
+        if (r.values.code && after && NumberCutShort(record, code, *after, r.values.codeText))
+            throw TableError(Misaligned("в записи " + std::to_string(i + 1) + " число поля CODE («" +
+                                        r.values.codeText + "») захватывает границу со следующим полем " +
+                                        Shown(after->name)));
+        if (before && RightAligned(*before) && r.values.code && RightAlignedNumberMoved(record, *before))
+            throw BoundaryMoved(i + 1, *before);
+        if (before && !RightAligned(*before))
+            boundary.Record(record, *before, code, r.values.code.has_value(), i);
+        if (SplitNumber(r.values.codeText))
+            throw TableError(Misaligned("в записи " + std::to_string(i + 1) + " поле CODE содержит части двух чисел («" +
+                                        r.values.codeText + "»)"));
         records.push_back(std::move(r));
     }
+    if (boundary.Moved())
+        throw BoundaryMoved(boundary.firstDoubtful, *before);
+    CheckTail(fd, path, layout, size);
     return records;
+}
+
+std::string DbfFieldText(std::string_view bytes)
+{
+    constexpr std::string_view kPadding(" \0", 2);
+    const std::size_t nul = bytes.find('\0');
+    if (nul == std::string_view::npos)
+        return std::string(TrimBlanksView(bytes));
+    if (bytes.find_first_not_of(kPadding, nul) == std::string_view::npos)
+        return std::string(TrimBlanksView(bytes.substr(0, nul)));
+    std::string text(bytes.substr(0, bytes.find_last_not_of(kPadding) + 1));
+    std::replace(text.begin(), text.end(), '\0', '?');
+    return std::string(TrimBlanksView(text));
 }
 
 bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key)

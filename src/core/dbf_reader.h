@@ -13,6 +13,10 @@ namespace tolv {
 // bound keeps a damaged or foreign header from making the start-up allocate and read for
 // minutes. Checked from the header before anything is allocated.
 inline constexpr std::uint32_t kMaxRateRecords = 1'000'000;
+// The largest file accepted, for the same reason: a header may claim a million records of 65 kB
+// each (the bundled table takes about a kilobyte). Checked from the file's size before anything
+// is read.
+inline constexpr std::uint64_t kMaxRateTableBytes = 64ull << 20;
 
 // DTOS of a blank or invalid date.
 inline constexpr std::int32_t kBlankDateKey = 18991230;
@@ -74,8 +78,16 @@ private:
 // lock, so that programs of either family are kept out and see the lock. Throws TableError.
 LockedFile OpenExclusive(const std::string& path);
 
-// Reads the non-deleted records of the table behind `fd` in file order. Throws TableError.
+// Reads the non-deleted records of the table behind `fd` in file order. Every record must start
+// with a deletion flag and the records the header counts must be all the file holds (an
+// end-of-file mark and less than a record may follow); otherwise the header does not describe
+// the records and the table is refused. Throws TableError.
 std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path);
+
+// A field's stored bytes as text: trailing NUL bytes are padding and dropped; a NUL with
+// anything but NULs and blanks after it leaves a text that is no number or date (each such NUL
+// shown as "?"). Blanks around the text are trimmed.
+std::string DbfFieldText(std::string_view bytes);
 
 // "yyyymmdd" -> the day count and the key; false for a blank or invalid date.
 bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key);

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedTable{"DOffWidthSevenRecordShorter", Patched({{80, {7}}, {10, {22, 0}}}),
                      kDamaged + "поле даты D_OFF имеет ширину 7 вместо 8."},
         RefusedTable{"CodeWidthOneRecordUnchanged", Patched({{112, {1}}}),
-                     kDamaged + "длина записи 23 не равна сумме ширин полей с байтом пометки удаления (18)."},
+                     kDamaged + "у поля CODE ширины 1 указано 2 знаков после точки, их должно быть меньше ширины."},
         RefusedTable{"RecordLengthOne", Patched({{10, {1, 0}}}),
                      kDamaged + "длина записи 1 не равна сумме ширин полей с байтом пометки удаления (23)."},
         RefusedTable{"RecordLengthLonger", Patched({{10, {24, 0}}}),
@@ -115,13 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedTable{"CodeDecimalsAsManyAsWidth", Patched({{113, {6}}}),
                      kDamaged + "у поля CODE ширины 6 указано 6 знаков после точки, их должно быть меньше ширины."},
         RefusedTable{"HeaderOneLonger", Patched({{8, {130, 0}}}),
-                     kDamaged + "длина заголовка 130 не совпадает с концом списка полей (129)."},
+                     kDamaged + "между концом списка полей (129) и началом записей (130) стоят данные, а не заполнение."},
         RefusedTable{"HeaderOneLongerWithoutRecords",
                      [](const std::string& p) {
                          WriteRateTable(p, {});
                          PatchBytes(p, 8, {130, 0});
                      },
-                     kDamaged + "длина заголовка 130 не совпадает с концом списка полей (129)."},
+                     kDamaged + "между концом списка полей (129) и началом записей (130) стоят данные, а не заполнение."},
+        RefusedTable{"BacklinkAreaHoldingRecords",
+                     [](const std::string& p) {
+                         WriteRateTable(p, kThree);
+                         std::string bytes = ReadFileBytes(p);
+                         bytes.insert(129, std::string(263, '7'));
+                         bytes[8] = static_cast<char>(392 & 0xff);
+                         bytes[9] = static_cast<char>(392 >> 8);
+                         testing::WriteFileBytes(p, bytes);
+                     },
+                     kDamaged + "между концом списка полей (129) и началом записей (392) стоят данные, а не заполнение."},
+        RefusedTable{"CodeWidthLoweredWithTheRecordLength", Patched({{112, {5}}, {10, {22, 0}}}),
+                     "записи таблицы не совпадают с её заголовком: запись 2 начинается с байта #30, а не с пометки "
+                     "удаления (пробел или «*»)."},
         RefusedTable{"CodeTwice",
                      [](const std::string& p) {
                          WriteDbfTable(p, {{"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}, {"code", 'N', 6, 2}},
@@ -135,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "поле D_ON встречается в таблице больше одного раза."},
         RefusedTable{"HeaderOneShorter", Patched({{8, {128, 0}}}),
-                     kDamaged + "длина заголовка 128 не совпадает с концом списка полей (129)."},
+                     kDamaged + "длина заголовка 128 не совпадает с концом списка полей (129) и не оставляет за ним 1, 263 или 264 байт заполнения."},
         RefusedTable{"HeaderLongerThanFile", Patched({{8, {0xff, 0xff}}}),
-                     kDamaged + "длина заголовка 65535 не совпадает с концом списка полей (129)."},
+                     kDamaged + "длина заголовка 65535 не совпадает с концом списка полей (129) и не оставляет за ним 1, 263 или 264 байт заполнения."},
         RefusedTable{"HeaderOneDescriptorShorter", Patched({{8, {97, 0}}}),
                      kDamaged + "список полей не завершён в пределах заголовка длиной 97 байт."},
         RefusedTable{"FieldListEndMissing", Patched({{128, {' '}}}),
@@ -148,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                          ConvertToVisualFoxPro(p);
                          PatchBytes(p, 8, {0x87, 0x01});  // 391 in place of 392
                      },
-                     kDamaged + "длина заголовка 391 не совпадает с концом списка полей (392)."},
-        RefusedTable{"BacklinkMissing", Patched({{0, {0x30}}}),
-                     kDamaged + "длина заголовка 129 не совпадает с концом списка полей (392)."},
+                     kDamaged + "длина заголовка 391 не совпадает с концом списка полей (129) и не оставляет за ним 1, 263 или 264 байт заполнения."},
+        RefusedTable{"HeaderTwoLonger", Patched({{8, {131, 0}}}),
+                     kDamaged + "длина заголовка 131 не совпадает с концом списка полей (129) и не оставляет за ним 1, 263 или 264 байт заполнения."},
         RefusedTable{"DBase7", Patched({{0, {0x04}}}),
                      "файл является таблицей dBase 7, этот формат не поддерживается; сохраните таблицу в формате "
                      "dBase III или dBase IV."},
@@ -194,6 +207,21 @@ INSTANTIATE_TEST_SUITE_P(
                                        {{"20130101", "20130131", "1.00"}});
                      },
                      "поле D_ON должно иметь тип «дата» (D), а имеет тип C."},
+        // The type is named before any width or length that follows from it.
+        RefusedTable{"CodeCharacterWithDecimals", Patched({{107, {'C'}}}),
+                     "поле CODE должно иметь числовой тип (N или F), а имеет тип C."},
+        RefusedTable{"CodeLogical", Patched({{107, {'L'}}}),
+                     "поле CODE должно иметь числовой тип (N или F), а имеет тип L."},
+        RefusedTable{"CodeMemo", Patched({{107, {'M'}}}),
+                     "поле CODE должно иметь числовой тип (N или F), а имеет тип M."},
+        RefusedTable{"CodeDate", Patched({{107, {'D'}}, {113, {2}}}),
+                     "поле CODE должно иметь числовой тип (N или F), а имеет тип D."},
+        RefusedTable{"CodeTypeNul", Patched({{107, {0}}}),
+                     "поле CODE должно иметь числовой тип (N или F), а имеет тип #00."},
+        RefusedTable{"CodeTypeOutsideAscii", Patched({{107, {0xC9}}}),
+                     "поле CODE должно иметь числовой тип (N или F), а имеет тип #C9."},
+        RefusedTable{"DOffTypeDigit", Patched({{75, {'8'}}}),
+                     "поле D_OFF должно иметь тип «дата» (D), а имеет тип #38."},
         RefusedTable{"CodeCharacter",
                      [](const std::string& p) {
                          WriteDbfTable(p, {{"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"CODE", 'C', 6}},
@@ -242,6 +270,29 @@ std::function<void(const std::string&)> WithVersion(unsigned char version)
         WriteRateTable(p, kThree);
         PatchBytes(p, 0, {version});
     };
+}
+
+// Version byte `version` and `gap` between the field list's end mark and the first record.
+std::function<void(const std::string&)> WithGap(unsigned char version, std::string gap)
+{
+    return [version, gap](const std::string& p) {
+        WriteRateTable(p, kThree);
+        std::string bytes = ReadFileBytes(p);
+        ASSERT_EQ(bytes[128], '\x0d');
+        bytes.insert(129, gap);
+        const std::size_t header = 129 + gap.size();
+        bytes[0] = static_cast<char>(version);
+        bytes[8] = static_cast<char>(header & 0xff);
+        bytes[9] = static_cast<char>(header >> 8);
+        testing::WriteFileBytes(p, bytes);
+    };
+}
+
+// A Visual FoxPro backlink area naming the table's database.
+std::string Backlink(std::string database)
+{
+    database.resize(263, '\0');
+    return database;
 }
 
 std::function<void(const std::string&)> VisualFoxPro(unsigned char version)
@@ -300,6 +351,35 @@ INSTANTIATE_TEST_SUITE_P(
                 AcceptedTable{"VisualFoxPro", VisualFoxPro(0x30)},
                 AcceptedTable{"VisualFoxProAutoIncrement", VisualFoxPro(0x31)},
                 AcceptedTable{"VisualFoxProVarchar", VisualFoxPro(0x32)},
+                // Where the records start: right after the end mark, after one NUL, or after a
+                // 263-byte area, with or without that NUL, whatever the version.
+                AcceptedTable{"VisualFoxProWithoutBacklink", WithVersion(0x30)},
+                AcceptedTable{"VisualFoxProOneNulAfterFieldList", WithGap(0x30, std::string(1, '\0'))},
+                AcceptedTable{"FoxPro2WithBacklinkArea", WithGap(0xF5, std::string(263, '\0'))},
+                AcceptedTable{"FoxPro2WithNulAndBacklinkArea", WithGap(0xF5, std::string(264, '\0'))},
+                AcceptedTable{"DBase3WithBacklinkArea", WithGap(0x03, std::string(263, '\0'))},
+                AcceptedTable{"VisualFoxProNulAndBacklinkArea", WithGap(0x31, std::string(264, '\0'))},
+                AcceptedTable{"VisualFoxProBacklinkNamingItsDatabase",
+                              WithGap(0x30, Backlink("..\\data\\rates.dbc"))},
+                AcceptedTable{"VisualFoxProDoubleWithDecimals",
+                              [](const std::string& p) {
+                                  WithFields({{"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"B", 'B', 8, 2}, {"CODE", 'N', 6, 2}})(
+                                      p);
+                                  PatchBytes(p, 96 + 17, {2});  // B(8,2): the decimals byte is no part of the width
+                                  ConvertToVisualFoxPro(p);
+                              }},
+                AcceptedTable{"CharacterFieldWithAStrayDecimalsByte",
+                              [](const std::string& p) {
+                                  WithFields({{"NOTE", 'C', 10}, {"D_ON", 'D', 8}, {"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}})(
+                                      p);
+                                  PatchBytes(p, 32 + 17, {1});  // read as 266 wide, the records would not fit
+                              }},
+                AcceptedTable{"NamesPaddedWithBlanks",
+                              [](const std::string& p) {
+                                  WriteRateTable(p, kThree);
+                                  PatchBytes(p, 32 + 4, {' ', ' '});
+                                  PatchBytes(p, 96 + 4, {' '});
+                              }},
                 AcceptedTable{"CodePageByte",
                               [](const std::string& p) {
                                   WriteRateTable(p, kThree);
@@ -360,14 +440,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AcceptedTable>& info) { return std::string(info.param.name); });
 
 // The bound counts the records the header claims; a table at it still opens. The records are
-// all zero bytes (a sparse file), which read as blank dates and a blank CODE.
+// all blanks, which read as blank dates and a blank CODE.
 TEST(TableSize, TheLimitItselfIsAccepted)
 {
     TempDir dir;
     const std::string path = dir.file(kRateTableFileName);
     WriteRateTable(path, {});
     PatchBytes(path, 4, {0x40, 0x42, 0x0f, 0x00});
-    std::filesystem::resize_file(path, 129 + std::uintmax_t{kMaxRateRecords} * 23);
+    std::string bytes = ReadFileBytes(path).substr(0, 129);
+    bytes.append(std::size_t{kMaxRateRecords} * 23, ' ');
+    testing::WriteFileBytes(path, bytes);
     auto table = RateTable::Open(dir.path());
     EXPECT_EQ(table->RecordCount(), static_cast<int>(kMaxRateRecords));
 }
