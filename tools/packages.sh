@@ -1,4 +1,15 @@
-# Sourced by ./run and ./test: installs the Debian packages that are missing.
+# Sourced by ./run, ./test and tools/screenshot: installs the Debian packages and generates the
+# locales that are missing.
+
+# Runs a command as root: directly when we are root, else through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
 # Usage: ensure_packages pkg...
 ensure_packages() {
     local missing=()
@@ -9,11 +20,9 @@ ensure_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # The packages every build needs. The windows' fonts: fonts-wine (MS Sans Serif, Tahoma),
@@ -22,13 +31,21 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libshp-dev libgtest-dev libgmock-dev libbenchmark-dev
                 fonts-dejavu-core fonts-liberation fonts-wine qt6-translations-l10n)
 
-# A Russian locale, so that the tests of locale-dependent reading really run.
-ensure_russian_locale() {
-    if locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-        return 0
-    fi
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# The locales whose regional formats the tests read (tests/core/formats_test.cpp).
+TEST_LOCALES=(ru_RU.UTF-8 en_US.UTF-8 de_DE.UTF-8 sv_SE.UTF-8 ja_JP.UTF-8)
+
+# Usage: ensure_locales xx_XX.UTF-8...
+ensure_locales() {
+    local installed missing=() name
+    installed=$(locale -a 2>/dev/null)
+    for name in "$@"; do
+        # locale -a spells UTF-8 as utf8.
+        grep -qix "${name%%.*}\.utf-\?8" <<<"$installed" || missing+=("$name")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
     ensure_packages locales
-    "${sudo[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+    for name in "${missing[@]}"; do
+        echo "Generating the locale $name"
+        as_root localedef -i "${name%%.*}" -f UTF-8 "$name"
+    done
 }

@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"LastPaymentBeforeWithNegativeBase", "15.11.2011", "29.02.2012",
                  {Pay("01.12.2011", "1200.00"), Pay("20.12.2011", "10.00")}, false, ""},
         RuleCase{"DateCalcBefore", "01.06.2011", "31.12.2011", {}, false, ""}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RuleCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Points of the timeline in the cases that bend the rules.
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Input("15.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
                      {{"15.03.2013", true, false, 400, 27, 1000}},
                      {}}),
-    [](const ::testing::TestParamInfo<TimelineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TimelineCase>& row) { return std::string(row.param.name); });
 
 TEST(TimelineTest, RowsAreNeverChangedAndAmountsEnterAsListed)
 {
@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CurrentRow("11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00"),
                  CurrentRow("15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65")},
                 "41.32"}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RunCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // The 2014 edition: whole units, no currency, the display rounds the shown penalty.
@@ -743,7 +743,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "1e308"), Pay("10.03.2013", "1e308")}),
                     {{E, Msg12("Floating point overflow")}},
                     kStopped}),
-    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MessageCase>& row) { return std::string(row.param.name); });
 
 TEST(MessageTest, UnreadablePaymentDateCarriesTheReadingFailure)
 {

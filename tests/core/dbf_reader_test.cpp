@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "«{path}» является папкой, а не файлом таблицы."},
         RefusedTable{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
                      "«{path}» не является обычным файлом."}),
-    [](const ::testing::TestParamInfo<RefusedTable>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedTable>& row) { return std::string(row.param.name); });
 
 // ---- tables that open --------------------------------------------------------------------
 
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string bytes = ReadFileBytes(p);
                                   ASSERT_EQ(bytes[128], '\x0d');
                                   bytes.insert(129, 1, '\0');
-                                  bytes[8] = 130;
+                                  bytes[8] = static_cast<char>(130);
                                   testing::WriteFileBytes(p, bytes);
                               }},
                 AcceptedTable{"WithoutEndOfFileMark",
@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
                         records.push_back({"20130301", "20130331", "98.00", true});
                         WriteRateTable(p, records);
                     }}),
-    [](const ::testing::TestParamInfo<AcceptedTable>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AcceptedTable>& row) { return std::string(row.param.name); });
 
 // The bound counts the records the header claims; a table at it still opens. The records are
 // all blanks, which read as blank dates and a blank CODE.
@@ -606,8 +606,8 @@ INSTANTIATE_TEST_SUITE_P(Families, LockFamilyTest,
                                            LockCase{"PosixRecord", LockKind::PosixRecord},
                                            LockCase{"Lockf", LockKind::Lockf},
                                            LockCase{"OpenFileDescription", LockKind::OpenFileDescription}),
-                         [](const ::testing::TestParamInfo<LockCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LockCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 }  // namespace

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FatalEnd{"TerminateWithoutException", [] { std::terminate(); },
                                "probe: std::terminate without an active exception"},
                       FatalEnd{"Abort", [] { std::abort(); }, "probe: ended by SIGABRT; stack:"}),
-    [](const ::testing::TestParamInfo<FatalEnd>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FatalEnd>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tolv

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StavkaCase{"BlankCode", 2015, 6, 10, StavkaCase::ReadError, 0},
                       StavkaCase{"DeletedRecord", 2016, 6, 10, StavkaCase::NoRate, 0},
                       StavkaCase{"AfterLast", 2017, 1, 1, StavkaCase::NoRate, 0}),
-    [](const ::testing::TestParamInfo<StavkaCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StavkaCase>& row) { return std::string(row.param.name); });
 
 TEST(GetStavkaREF, SetsItsFilterTextAndEndsOnTheFoundRecord)
 {
@@ -201,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Spans, GetListStavkaREFTest,
                                            ListCase{"DeletedNotListed", "20130316", "20130531", {}},
                                            ListCase{"FromAfterTo", "20131231", "20130101", {}},
                                            ListCase{"Whole", "19000101", "20991231", {30, 27, 26, 25}}),
-                         [](const ::testing::TestParamInfo<ListCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ListCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 TEST(GetListStavkaREF, GivesTheDayCountsAndAppendsToAnExistingList)
@@ -350,8 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Expressions, BadFilterTest,
                                            "(DTOS(D_ON)<='20130315'", "DTOS(D_ON)=='20130315'",
                                            "DTOS(D_ON)<='20130315' or DTOS(D_OFF)>='20130315'",
                                            "DTOS(D_ON)<='2013031x'", "DTOS(D_ON)"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return "Case" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             return "Case" + std::to_string(row.index);
                          });
 
 TEST(RateTableFilter, BadExpressionWhileFilteredSwitchesTheFilterOff)
@@ -594,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& p) {
                         WriteDbfTable(p, {{"D_OFF", 'D', 8}, {"CODE", 'N', 6, 2}}, {{"20130131", "1.00"}});
                     }}),
-    [](const ::testing::TestParamInfo<BrokenTable>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BrokenTable>& row) { return std::string(row.param.name); });
 
 TEST(StartupFailure, NamesTheMissingField)
 {
@@ -730,7 +730,7 @@ INSTANTIATE_TEST_SUITE_P(
         "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01\n",                    // no rate column
         "# verified_through: 2011-12-31\nd_on,rate\n2012-02-01,45\n",                 // before the last d_on
         "# verified_through: 2013-13-01\nd_on,rate\n2012-02-01,45\n"),                // bad verified_through
-    [](const ::testing::TestParamInfo<const char*>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<const char*>& row) { return "Case" + std::to_string(row.index); });
 
 TEST(StavkaGenerator, BundledRatesGenerate)
 {
