@@ -1,6 +1,7 @@
 #include "calculator/date_edit.h"
 #include "calculator/focus_move.h"
 #include "calculator/window_messages.h"
+#include "widgets/dialog_frame.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -67,8 +68,7 @@ bool DateEdit::OpenCalendar()
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("CalendarDialog"));
     dialog.setWindowTitle(CalendarTitle());
-    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint);
+    dialog.setWindowFlags(kDialogFrameFlags);
 
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setObjectName(QStringLiteral("Calendar"));
@@ -82,6 +82,9 @@ bool DateEdit::OpenCalendar()
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
 
     auto* layout = new QVBoxLayout(&dialog);
+    // Fixed at the size of its contents, as every window of the program: nothing to resize
+    // and nothing to maximise.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(calendar);
     layout->addWidget(buttons);
 
@@ -89,6 +92,12 @@ bool DateEdit::OpenCalendar()
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     // A double click or Enter on a day chooses it.
     connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+
+    // Centred on the screen by its frame, as the other windows open; the size must be final
+    // first.
+    dialog.ensurePolished();
+    layout->activate();
+    CenterOnScreen(&dialog, this);
 
     const int result = dialog.exec();
     ReturnActivation(window());

@@ -1,8 +1,10 @@
 // The date field: the text the calculation reads, typing into the mask, the calendar.
 #include <QCalendarWidget>
 #include <QDate>
+#include <QDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -153,6 +155,42 @@ private Q_SLOTS:
         QVERIFY(!field.OpenCalendar());
         QCOMPARE(start, QDate::currentDate());
         QCOMPARE(field.text(), QStringLiteral("1 .02.2013"));
+    }
+
+    // The calendar opens as every other window of the program does: a fixed size without
+    // minimise or maximise box, its frame centred on the screen however far from the centre
+    // the field's own window stands.
+    void calendarIsFixedAndCentred()
+    {
+        QWidget window;
+        auto* field = new DateEdit(&window);
+        field->setGeometry(10, 10, 141, 21);
+        window.resize(200, 60);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(tolv::testing::WaitUntilActive(&window));
+        QSize minimum, maximum, size;
+        Qt::WindowFlags flags;
+        QRect frame, screen;
+        bool seen = false;
+        tolv::testing::OnNextModal inspect([&](QWidget* dialog) {
+            seen = true;
+            minimum = dialog->minimumSize();
+            maximum = dialog->maximumSize();
+            size = dialog->size();
+            flags = dialog->windowFlags();
+            frame = dialog->frameGeometry();
+            screen = dialog->screen()->availableGeometry();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        field->calendarButton()->click();
+        QVERIFY(seen);
+        QCOMPARE(minimum, maximum);
+        QCOMPARE(size, minimum);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(screen.width() >= frame.width() && screen.height() >= frame.height());
+        QCOMPARE(frame.center(), screen.center());
     }
 
 private:

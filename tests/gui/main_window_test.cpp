@@ -1,5 +1,6 @@
 // The main window driven as the user drives it: start-up and the rate table's failures,
 // adding and deleting payments with the running total, the keys, and a whole calculation.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -15,10 +16,12 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "active_window.h"
 #include "calculator/date_edit.h"
@@ -155,6 +158,62 @@ void CheckCellsWhole(const QTableWidget* view)
                                     .arg(view->columnWidth(column))));
         }
     }
+}
+
+// Each column's width.
+QList<int> Widths(const QTableWidget* view)
+{
+    QList<int> widths;
+    for (int column = 0; column < view->columnCount(); ++column)
+        widths << view->columnWidth(column);
+    return widths;
+}
+
+// The widths the columns must have, measured afresh from every cell: a column's own width, or
+// what its widest cell asks for where that is more.
+QList<int> FittedWidths(const QTableWidget* view, const QList<int>& own)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    const int grid = view->showGrid() ? 1 : 0;
+    QList<int> widths = own;
+    for (int column = 0; column < view->columnCount(); ++column) {
+        for (int row = 0; row < view->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, column);
+            widths[column] =
+                std::max(widths[column], view->itemDelegate()->sizeHint(option, index).width() + grid);
+        }
+    }
+    return widths;
+}
+
+// The top row of the list's viewport starts right under the column header: it shows whole.
+void CheckTopRowWhole(const QTableWidget* view)
+{
+    const int top = view->rowAt(0);
+    if (top < 0)
+        return;
+    const int y = view->rowViewportPosition(top);
+    const QString where =
+        QStringLiteral("%1: top row %2 starts at %3").arg(view->objectName()).arg(top).arg(y);
+    QVERIFY2(y == 0, qPrintable(where));
+}
+
+bool RowShownWhole(const QTableWidget* view, int row)
+{
+    const int y = view->rowViewportPosition(row);
+    return y >= 0 && y + view->rowHeight(row) <= view->viewport()->height();
+}
+
+// Notches of the mouse wheel over the list (positive: away from the user).
+void Wheel(QTableWidget* view, int notches)
+{
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &event);
 }
 
 }  // namespace
@@ -711,6 +770,126 @@ private Q_SLOTS:
         w.Button3->click();
         QCOMPARE(messages.texts, QStringList());
         QCOMPARE(widths(w.ListViewTOLV), resultWidths);
+    }
+
+    // A column keeps following its widest cell as rows come and go: when the row with the
+    // widest number goes, the column takes the width of the widest one left, and its own width
+    // once every text fits it.
+    void columnWidthsFollowRowsComingAndGoing_data() { EditionRows(); }
+    void columnWidthsFollowRowsComingAndGoing()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        QTableWidget* const list = w.ListViewSUM;
+        const QList<int> own = Widths(list);
+
+        const QString widest = QStringLiteral("99999999999999999e10");
+        const QString wide = QStringLiteral("999999999999999e10");
+        for (const QString& amount :
+             {QStringLiteral("1"), widest, QStringLiteral("12"), wide, widest, QStringLiteral("5")}) {
+            AddPayment(w, QStringLiteral("05.03.2013"), amount);
+            QCOMPARE(Widths(list), FittedWidths(list, own));
+        }
+        const int widestWidth = list->columnWidth(1);
+        QVERIFY(widestWidth > own[1]);
+
+        const auto remove = [&](int row) {
+            list->selectRow(row);
+            w.Button5->click();
+            QCOMPARE(Widths(list), FittedWidths(list, own));
+        };
+        remove(1);  // one of the two widest: the other still needs the width
+        QCOMPARE(list->columnWidth(1), widestWidth);
+        remove(3);  // the other one
+        QVERIFY(list->columnWidth(1) < widestWidth);
+        QVERIFY(list->columnWidth(1) > own[1]);
+        remove(2);  // the wide one
+        QCOMPARE(Widths(list), own);
+        remove(0);
+        remove(0);
+        remove(0);
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(Widths(list), own);
+
+        // The result table likewise, from one calculation to the next.
+        QTableWidget* const results = w.ListViewTOLV;
+        const QList<int> resultOwn = Widths(results);
+        w.DateEdit1->setText(QStringLiteral("01.01.2012"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        for (const char* obligation : {"999999999999999999e10", "1000", "99999999999999e10", "1"}) {
+            w.LabeledEdit2->setText(QString::fromLatin1(obligation));
+            w.Button3->click();
+            QCOMPARE(messages.texts, QStringList());
+            QVERIFY(results->rowCount() > 1);
+            QCOMPARE(Widths(results), FittedWidths(results, resultOwn));
+        }
+        QCOMPARE(Widths(results), resultOwn);
+    }
+
+    // Both lists scroll by whole rows: wherever they stand, the end of the list included, the top
+    // row shows whole under the column header, and the row just added is in view whole.
+    void listsScrollByRows_data() { EditionRows(); }
+    void listsScrollByRows()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        for (const QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV})
+            QCOMPARE(view->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+
+        const QDate firstPayment(2013, 2, 10);
+        for (int row = 0; row < 12; ++row) {
+            AddPayment(w, firstPayment.addDays(20 * row).toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("10"));
+            CheckTopRowWhole(w.ListViewSUM);
+            QVERIFY(RowShownWhole(w.ListViewSUM, row));
+        }
+        QVERIFY(w.ListViewSUM->verticalScrollBar()->maximum() > 0);
+
+        w.DateEdit1->setText(QStringLiteral("01.02.2013"));
+        w.LabeledEdit2->setText(QStringLiteral("100000"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QTRY_VERIFY(w.ListViewTOLV->verticalScrollBar()->maximum() > 0);
+
+        for (QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV}) {
+            const int last = view->rowCount() - 1;
+            QScrollBar* bar = view->verticalScrollBar();
+            // Each position of the scroll bar is a row, the end one included.
+            for (int value = bar->minimum(); value <= bar->maximum(); ++value) {
+                bar->setValue(value);
+                QCOMPARE(view->rowAt(0), value);
+                CheckTopRowWhole(view);
+            }
+            QVERIFY(RowShownWhole(view, last));
+
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            CheckTopRowWhole(view);
+            QVERIFY(RowShownWhole(view, last));
+            QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(bar->value(), 0);
+            QTest::keyClick(view, Qt::Key_PageDown);
+            CheckTopRowWhole(view);
+            QTest::keyClick(view, Qt::Key_PageDown);
+            CheckTopRowWhole(view);
+            QTest::keyClick(view, Qt::Key_PageUp);
+            CheckTopRowWhole(view);
+            Wheel(view, 1);
+            CheckTopRowWhole(view);
+            Wheel(view, -5);
+            CheckTopRowWhole(view);
+            QCOMPARE(bar->value(), bar->maximum());
+            view->scrollToTop();
+            view->scrollToBottom();
+            CheckTopRowWhole(view);
+            QVERIFY(RowShownWhole(view, last));
+        }
     }
 
     void keys()
