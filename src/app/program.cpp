@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/quit_when_shown.h"
 #include "calculator/main_window.h"
 #include "core/fatal_report.h"
 #include "core/formats.h"
@@ -17,6 +18,8 @@ int RunCalculatorProgram(int argc, char* argv[], const char* programName, Editio
     LoadRegionalFormats();
     TMainForm window(edition);
     window.show();
+    if (qEnvironmentVariableIsSet(kQuitWhenShownVariable))
+        QuitWhenFirstShown(window);
     return app.exec();
 }
 
