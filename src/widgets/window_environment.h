@@ -10,7 +10,7 @@ namespace tolv {
 
 // A font name the windows ask for and what stands in for it on this system. The TrueType
 // files, looked for in the font folders, carry the family itself under its own name; where none
-// of them loads, `substitute` (a family fontconfig knows) is used in its place.
+// of them loads, fontconfig is told to use `substitute` (a family it knows) in its place.
 // A bitmap face serves character heights up to `largestPixelSize` only; a control that asks
 // for the family in a larger height is shown in `largerSubstitute` (0 and null: scalable).
 struct FontStandIn {
@@ -40,8 +40,8 @@ inline constexpr FontStandIn kFontStandIns[] = {
 QStringList DefaultFontFolders();
 
 // Loads the table's font files from the first folder that holds each and registers the
-// substitutes. Returns the families that now come from a loaded file. A missing file is no
-// failure: its family falls back to the substitute.
+// substitutes of the families that none of them carries. Returns the families that now come
+// from a loaded file. A missing file is no failure: its family falls back to the substitute.
 QStringList LoadWindowFonts(const QStringList& folders);
 
 // Installs Qt's own Russian texts (context menus, standard buttons, the calendar) from
