@@ -1,9 +1,11 @@
 #include "widgets/window_environment.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
+#include <locale.h>
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -138,6 +140,47 @@ protected:
     }
 };
 
+// The thread that reads fontconfig's configuration ahead of the application object: parsing
+// the configuration files is the largest single cost of the fonts at start-up.
+class FontConfigurationReader {
+public:
+    ~FontConfigurationReader() { Wait(); }
+
+    void Start()
+    {
+        if (!thread_.joinable())
+            thread_ = std::thread(Read);
+    }
+    void Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    // Fontconfig reads the decimal numbers of its files through the C library's locale, which
+    // the application object sets meanwhile: this thread reads them in a "C" locale of its own.
+    static void Read()
+    {
+        const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+        if (c)
+            uselocale(c);
+        FcInit();
+        if (c) {
+            uselocale(LC_GLOBAL_LOCALE);
+            freelocale(c);
+        }
+    }
+
+    std::thread thread_;
+};
+
+FontConfigurationReader& FontConfiguration()
+{
+    static FontConfigurationReader reader;
+    return reader;
+}
+
 // Registers each of `standIn`'s files from the first folder whose copy carries the family;
 // true when any did.
 bool LoadFontFiles(const FontStandIn& standIn, const QStringList& folders)
@@ -203,6 +246,11 @@ void UseSubstitutes(const std::vector<const FontStandIn*>& standIns)
 
 }  // namespace
 
+void StartReadingFontConfiguration()
+{
+    FontConfiguration().Start();
+}
+
 QStringList DefaultFontFolders()
 {
     return {QStringLiteral("/usr/share/wine/fonts")};
@@ -210,6 +258,7 @@ QStringList DefaultFontFolders()
 
 QStringList LoadWindowFonts(const QStringList& folders)
 {
+    FontConfiguration().Wait();
     QStringList loaded;
     std::vector<const FontStandIn*> missing;
     for (const FontStandIn& standIn : kFontStandIns) {
@@ -282,8 +331,8 @@ void SetUpWindowEnvironment()
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;  // no windows, no fonts
-    LoadWindowFonts(DefaultFontFolders());
     LoadQtRussianTexts(*app, DefaultTranslationFolder());
+    LoadWindowFonts(DefaultFontFolders());
     app->installEventFilter(new CaptionFitter(app));
 }
 

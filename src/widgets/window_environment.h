@@ -39,6 +39,11 @@ inline constexpr FontStandIn kFontStandIns[] = {
 // Where the TrueType files of the table are installed (the fonts-wine package).
 QStringList DefaultFontFolders();
 
+// Starts reading fontconfig's configuration and font lists on a thread of its own. A program
+// calls it before it creates its application object, so that the reading overlaps the
+// connection to the display; LoadWindowFonts waits for it before it touches a font.
+void StartReadingFontConfiguration();
+
 // Loads the table's font files from the first folder that holds each and registers the
 // substitutes of the families that none of them carries. Returns the families that now come
 // from a loaded file. A missing file is no failure: its family falls back to the substitute.
