@@ -17,7 +17,10 @@ public:
     using QObject::QObject;
 
     // Queued, so that the window paints and flushes what the expose asked for first.
-    void ExitSoon() { QTimer::singleShot(0, this, [] { std::_Exit(0); }); }
+    void ExitSoon()
+    {
+        QTimer::singleShot(0, this, [] { std::_Exit(0); });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
