@@ -66,8 +66,8 @@ void UseLargerSizeStandIns(QWidget* window);
 // right-aligned one its right edge, a centred one its centre. Boxes that fit are left alone.
 void FitCaptions(QWidget* window);
 
-// Everything above for the running application: the fonts, Qt's Russian texts and a filter
-// that gives every window its larger-size stand-ins and fits its captions as it is shown.
+// The fonts, Qt's Russian texts and a filter that gives every window its larger-size stand-ins
+// and fits its captions as it is shown, for the running application.
 // Runs by itself when the application object of a program or test that links the window
 // library is created.
 void SetUpWindowEnvironment();
