@@ -27,9 +27,10 @@ ensure_packages() {
 
 # The packages every build needs. The windows' fonts: fonts-wine (MS Sans Serif, Tahoma),
 # fonts-liberation (for Arial), fonts-dejavu-core (for Verdana); qt6-translations-l10n gives Qt's
-# own texts in Russian.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libshp-dev libgtest-dev libgmock-dev libbenchmark-dev
-                fonts-dejavu-core fonts-liberation fonts-wine qt6-translations-l10n)
+# own texts in Russian; libfontconfig-dev, because the windows hand their font stand-ins to
+# fontconfig.
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libfontconfig-dev libshp-dev libgtest-dev libgmock-dev
+                libbenchmark-dev fonts-dejavu-core fonts-liberation fonts-wine qt6-translations-l10n)
 
 # The locales whose regional formats the tests read (tests/core/formats_test.cpp).
 TEST_LOCALES=(ru_RU.UTF-8 en_US.UTF-8 de_DE.UTF-8 sv_SE.UTF-8 ja_JP.UTF-8)

@@ -2,21 +2,26 @@
 
 #include <QApplication>
 
+#include "app/quit_when_shown.h"
 #include "calculator/main_window.h"
 #include "core/fatal_report.h"
 #include "core/formats.h"
 #include "widgets/qt_command_line.h"
+#include "widgets/window_environment.h"
 
 namespace tolv {
 
 int RunCalculatorProgram(int argc, char* argv[], const char* programName, Edition edition)
 {
     InstallFatalReport(programName);
+    StartReadingFontConfiguration();
     QtCommandLine qtCommandLine(argc, argv);
     QApplication app(qtCommandLine.argc(), qtCommandLine.argv());
     LoadRegionalFormats();
     TMainForm window(edition);
     window.show();
+    if (qEnvironmentVariableIsSet(kQuitWhenShownVariable))
+        QuitWhenFirstShown(window);
     return app.exec();
 }
 

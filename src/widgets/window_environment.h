@@ -10,7 +10,7 @@ namespace tolv {
 
 // A font name the windows ask for and what stands in for it on this system. The TrueType
 // files, looked for in the font folders, carry the family itself under its own name; where none
-// of them loads, `substitute` (a family fontconfig knows) is used in its place.
+// of them loads, fontconfig is told to use `substitute` (a family it knows) in its place.
 // A bitmap face serves character heights up to `largestPixelSize` only; a control that asks
 // for the family in a larger height is shown in `largerSubstitute` (0 and null: scalable).
 struct FontStandIn {
@@ -39,9 +39,14 @@ inline constexpr FontStandIn kFontStandIns[] = {
 // Where the TrueType files of the table are installed (the fonts-wine package).
 QStringList DefaultFontFolders();
 
+// Starts reading fontconfig's configuration and font lists on a thread of its own. A program
+// calls it before it creates its application object, so that the reading overlaps the
+// connection to the display; LoadWindowFonts waits for it before it touches a font.
+void StartReadingFontConfiguration();
+
 // Loads the table's font files from the first folder that holds each and registers the
-// substitutes. Returns the families that now come from a loaded file. A missing file is no
-// failure: its family falls back to the substitute.
+// substitutes of the families that none of them carries. Returns the families that now come
+// from a loaded file. A missing file is no failure: its family falls back to the substitute.
 QStringList LoadWindowFonts(const QStringList& folders);
 
 // Installs Qt's own Russian texts (context menus, standard buttons, the calendar) from
@@ -61,8 +66,8 @@ void UseLargerSizeStandIns(QWidget* window);
 // right-aligned one its right edge, a centred one its centre. Boxes that fit are left alone.
 void FitCaptions(QWidget* window);
 
-// Everything above for the running application: the fonts, Qt's Russian texts and a filter
-// that gives every window its larger-size stand-ins and fits its captions as it is shown.
+// The fonts, Qt's Russian texts and a filter that gives every window its larger-size stand-ins
+// and fits its captions as it is shown, for the running application.
 // Runs by itself when the application object of a program or test that links the window
 // library is created.
 void SetUpWindowEnvironment();
