@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"None", 0, kMisaligned + "число записей в заголовке (0) меньше числа записей в файле (46)."},
         CountCase{"OneLess", 45, kMisaligned + "число записей в заголовке (45) меньше числа записей в файле (46)."},
         CountCase{"All", 46, "opened"}),
-    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CountCase>& row) { return std::string(row.param.name); });
 
 // ---- what may follow the records ------------------------------------------------------------
 
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMisaligned + "число записей в заголовке (46) меньше числа записей в файле (47)."},
         TailCase{"BytesWithoutAMark", "ab", kStray + "2) вместо признака конца файла."},
         TailCase{"NulWithoutAMark", std::string(1, '\0'), kStray + "1) вместо признака конца файла."}),
-    [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TailCase>& row) { return std::string(row.param.name); });
 
 // ---- deletion flags ---------------------------------------------------------------------------
 
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"Digit", '2',
                                kMisaligned +
                                    "запись 10 начинается с байта #32, а не с пометки удаления (пробел или «*»)."}),
-    [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FlagCase>& row) { return std::string(row.param.name); });
 
 // ---- any change of one or two header bytes ----------------------------------------------------
 
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A text after CODE starting with a digit and a blank: CODE taking "1 " reads "10.251".
         LayoutCase{"TextWithADigitAfterCode",
                    {{ExtraField::AfterCode, {"NOTE", 'C', 6}, [](int record) { return std::to_string(record % 10) + " x"; }}}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LayoutCase>& row) { return std::string(row.param.name); });
 
 // ---- contents that show a field boundary in the wrong place -------------------------------------
 
@@ -455,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0, 0, "",
                     kMisaligned + "в записи 2 граница между полями REF и CODE стоит не там, где её указывает "
                                   "заголовок."}),
-    [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ContentCase>& row) { return std::string(row.param.name); });
 
 // ---- NUL bytes inside CODE --------------------------------------------------------------------
 
@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NulCase{"NulBeforeAFraction", "  1\0 2.5    "s, std::nullopt},
                       NulCase{"NulsBeforeTheNumber", "\0\0\0\0\0\0\0\09.50"s, std::nullopt},
                       NulCase{"OnlyNuls", std::string(12, '\0'), std::nullopt}),
-    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NulCase>& row) { return std::string(row.param.name); });
 
 // ---- the bytes a table may take ---------------------------------------------------------------
 
