@@ -1,0 +1,77 @@
+#include "core/payments_ledger.h"
+
+#include <utility>
+
+#include "core/amounts.h"
+#include "core/payment_check.h"
+
+namespace tolv {
+
+namespace {
+
+// The list's dates stand indented under the column caption.
+constexpr const char* kDateIndent = "   ";
+
+}  // namespace
+
+std::string PaymentsLedger::Rounded(double amount) const
+{
+    const int decimals = Traits(edition_).amountDecimals;
+    return FormatAmount(decimals > 0 ? RoundAmount(amount, decimals) : amount, decimals);
+}
+
+std::size_t PaymentsLedger::Add(std::string_view date, std::string_view amountText)
+{
+    const double amount = ParseAmount(TrimBlanksView(amountText));
+    // The payment dialog has refused an amount that the total could not take.
+    const std::optional<double> total = AddToRunningTotal(totalPaid_, amount);
+    if (!total)
+        throw OverflowError();
+    PaymentRow row{std::string(kDateIndent).append(date), Rounded(amount)};
+    // The typed amount, not the listed one, goes into the total.
+    totalPaid_ = *total;
+    totalLabel_ = Rounded(totalPaid_);
+    rows_.push_back(std::move(row));
+    return rows_.size() - 1;
+}
+
+std::optional<std::size_t> PaymentsLedger::RowToRemove(std::optional<std::size_t> selected) const
+{
+    if (selected)
+        return selected;
+    if (rows_.size() == 1)
+        return 0;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> PaymentsLedger::Remove(std::size_t index)
+{
+    const double amount = ParseAmount(rows_.at(index).amount);
+    const std::optional<double> total = AddToRunningTotal(totalPaid_, -amount);
+    if (!total)
+        throw OverflowError();
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+    totalPaid_ = *total;
+    totalLabel_ =
+        totalPaid_ == 0.0 ? std::string() : FormatAmount(totalPaid_, Traits(edition_).amountDecimals);
+    if (rows_.empty())
+        return std::nullopt;
+    return index < rows_.size() ? index : index - 1;
+}
+
+void PaymentsLedger::ResetTotal()
+{
+    totalPaid_ = 0;
+    totalLabel_.clear();
+}
+
+std::vector<std::string> PaymentsLedger::ListedTexts(std::size_t index) const
+{
+    const PaymentRow& row = rows_.at(index);
+    std::vector<std::string> texts{row.caption, row.amount};
+    if (Traits(edition_).hasCurrency)
+        texts.emplace_back(kCurrencyCode);
+    return texts;
+}
+
+}  // namespace tolv
