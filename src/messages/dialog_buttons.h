@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "widgets/modal_result.h"
+
 namespace tolv {
 
 enum class DialogButton : std::uint8_t {
@@ -47,11 +49,8 @@ struct DialogButtons {
 inline constexpr std::array<const char*, kDialogButtonCount> ButtonComponentNames = {
     "Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore", "All", "NoToAll", "YesToAll", "Help"};
 
-// Modal result of each button; 0 (Help) never closes the dialog.
-inline constexpr std::array<std::int32_t, kDialogButtonCount> ButtonResults = {6, 7, 1, 2,  3, 4,
-                                                                               5, 8, 9, 10, 0};
-
-// What a dialog closed without a button returns.
-inline constexpr std::int32_t kClosedWithoutButton = 2;
+// Modal result of each button, in ordinal order; Help's never closes the dialog.
+inline constexpr std::array<ModalResult, kDialogButtonCount> ButtonResults = {
+    mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
 
 }  // namespace tolv

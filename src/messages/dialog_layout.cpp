@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "widgets/centring.h"
+
 namespace tolv {
 
 std::int32_t MulDiv(std::int32_t number, std::int32_t numerator, std::int32_t denominator)
@@ -210,8 +212,8 @@ DialogLayout ComputeDialogLayout(const LayoutInput& in)
 CentredPosition CentreInArea(int areaLeft, int areaTop, int areaWidth, int areaHeight, int dialogWidth,
                              int dialogHeight)
 {
-    return CentredPosition{areaLeft + std::max(0, (areaWidth - dialogWidth) / 2),
-                           areaTop + std::max(0, (areaHeight - dialogHeight) / 2)};
+    return CentredPosition{CentredStart(areaLeft, areaWidth, dialogWidth),
+                           CentredStart(areaTop, areaHeight, dialogHeight)};
 }
 
 CentredPosition ProvisionalPosition(int screenWidth, int screenHeight, int outerWidth, int outerHeight)

@@ -138,7 +138,7 @@ void TMessageForm::watchButton(QPushButton* button)
 
 void TMessageForm::reject()
 {
-    done(kClosedWithoutButton);
+    done(mrCancel);
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent* event)
@@ -252,9 +252,9 @@ std::unique_ptr<TMessageForm> BuildMessageDialog(const QString& text, MessageKin
         if (place.isCancel)
             form->setCancelButton(button);
         form->watchButton(button);
-        const std::int32_t result = ButtonResults[ordinal];
+        const ModalResult result = ButtonResults[ordinal];
         TMessageForm* target = form.get();
-        if (result == 0)
+        if (result == mrNone)
             QObject::connect(button, &QPushButton::clicked, target, &TMessageForm::HelpButtonPressed);
         else
             QObject::connect(button, &QPushButton::clicked, target,

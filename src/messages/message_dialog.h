@@ -13,7 +13,7 @@ class QWidget;
 namespace tolv {
 
 // Shows the message box centred and returns the modal result of the button pressed
-// (2 when the window was closed without a button).
+// (mrCancel when the window was closed without a button).
 std::int32_t ShowMessageDialog(const QString& text, MessageKind kind, DialogButtons buttons,
                                std::int32_t helpContext);
 std::int32_t ShowMessageDialogAt(const QString& text, MessageKind kind, DialogButtons buttons,

@@ -1,17 +1,16 @@
 #include "reference/help_window.h"
 
-#include <QColor>
 #include <QEvent>
-#include <QFont>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "reference/help_texts.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/enter_key.h"
+#include "widgets/modal_result.h"
+#include "widgets/window_style.h"
 
 namespace tolv {
 
@@ -21,10 +20,6 @@ constexpr int kBorderWidth = 6;
 constexpr int kClientWidth = 531;
 constexpr int kClientHeight = 441;
 constexpr int kBottomPanelHeight = 41;
-constexpr int kCancelResult = 2;
-
-// The usual colour of a scroll bar's track, the text box's background.
-const QColor kScrollBarColor(200, 200, 200);
 
 }  // namespace
 
@@ -33,9 +28,7 @@ TFormHELP::TFormHELP(Edition edition, QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FormHELP"));
     setWindowTitle(QStringLiteral("Как пользоваться калькулятором пени"));
     setWindowFlags(kDialogFrameFlags | Qt::MSWindowsFixedSizeDialogHint);
-    QFont windowFont(QStringLiteral("Verdana"));
-    windowFont.setPixelSize(13);
-    setFont(windowFont);
+    setFont(MakeFont(kHelpWindowFont));
     setFixedSize(kClientWidth + 2 * kBorderWidth, kClientHeight + 2 * kBorderWidth);
 
     const int panel1Height = kClientHeight - kBottomPanelHeight;
@@ -47,12 +40,8 @@ TFormHELP::TFormHELP(Edition edition, QWidget* parent) : QDialog(parent)
     RichEdit1->setGeometry(1, 1, kClientWidth - 2, panel1Height - 2);
     RichEdit1->setFrameStyle(QFrame::Box | QFrame::Plain);  // a flat single line, no sunken edge
     RichEdit1->setLineWidth(1);
-    QFont textFont(QStringLiteral("Verdana"));
-    textFont.setPixelSize(12);
-    RichEdit1->setFont(textFont);
-    QPalette textPalette = RichEdit1->palette();
-    textPalette.setColor(QPalette::Base, kScrollBarColor);
-    RichEdit1->setPalette(textPalette);
+    RichEdit1->setFont(MakeFont(kHelpTextFont));
+    SetColour(RichEdit1, QPalette::Base, kScrollBarColour);
     RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -85,7 +74,7 @@ TFormHELP::~TFormHELP() = default;
 
 void TFormHELP::reject()
 {
-    done(kCancelResult);
+    done(mrCancel);
 }
 
 bool TFormHELP::eventFilter(QObject* watched, QEvent* event)
@@ -100,7 +89,7 @@ bool TFormHELP::RichEdit1KeyDown(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Escape)
         return false;
-    close();  // a modal window's close ends it with result 2
+    close();  // a modal window's close ends it with mrCancel
     return true;
 }
 

@@ -18,7 +18,7 @@ public:
     explicit TFormHELP(Edition edition, QWidget* parent = nullptr);
     ~TFormHELP() override;
 
-    // Every way of closing (Выход, Esc, the close box) ends with result 2.
+    // Every way of closing (Выход, Esc, the close box) ends with mrCancel.
     void reject() override;
 
     QFrame* Panel1 = nullptr;

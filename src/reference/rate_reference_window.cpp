@@ -1,10 +1,7 @@
 #include "reference/rate_reference_window.h"
 
-#include <QColor>
-#include <QFont>
 #include <QFrame>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QWheelEvent>
@@ -14,6 +11,8 @@
 #include "reference/tdbgridnew.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/enter_key.h"
+#include "widgets/modal_result.h"
+#include "widgets/window_style.h"
 
 namespace tolv {
 
@@ -23,11 +22,6 @@ constexpr int kBorderWidth = 4;
 constexpr int kClientWidth = 335;
 constexpr int kClientHeight = 420;
 constexpr int kBottomPanelHeight = 41;
-constexpr int kCancelResult = 2;
-
-// The usual colour of an inactive window's title bar.
-const QColor kInactiveCaption(191, 205, 219);
-const QColor kNavy(0, 0, 128);
 
 }  // namespace
 
@@ -36,12 +30,8 @@ TFormSTAVKA::TFormSTAVKA(RateTable& table, QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FormSTAVKA"));
     setWindowTitle(QString());
     setWindowFlags(kDialogFrameFlags | Qt::MSWindowsFixedSizeDialogHint);
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
-    QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, kInactiveCaption);
-    setPalette(windowPalette);
+    setFont(MakeFont(kDialogFont));
+    SetColour(this, QPalette::Window, kInactiveCaptionColour);
     setAutoFillBackground(true);
     setFixedSize(kClientWidth + 2 * kBorderWidth, kClientHeight + 2 * kBorderWidth);
 
@@ -54,13 +44,8 @@ TFormSTAVKA::TFormSTAVKA(RateTable& table, QWidget* parent) : QDialog(parent)
     Label1->setGeometry(1, 1, kClientWidth - 2, 52);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
-    QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setPixelSize(13);
-    labelFont.setBold(true);
-    Label1->setFont(labelFont);
-    QPalette labelPalette = Label1->palette();
-    labelPalette.setColor(QPalette::WindowText, kNavy);
-    Label1->setPalette(labelPalette);
+    Label1->setFont(MakeFont(kDialogHeadingFont));
+    SetColour(Label1, QPalette::WindowText, kNavy);
 
     dbGridnew1 = new TdbGridnew(Panel1);
     dbGridnew1->setObjectName(QStringLiteral("dbGridnew1"));
@@ -92,7 +77,7 @@ TFormSTAVKA::~TFormSTAVKA()
 
 void TFormSTAVKA::reject()
 {
-    done(kCancelResult);
+    done(mrCancel);
 }
 
 void TFormSTAVKA::showEvent(QShowEvent* event)

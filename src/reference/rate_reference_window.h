@@ -20,7 +20,7 @@ public:
     TFormSTAVKA(RateTable& table, QWidget* parent = nullptr);
     ~TFormSTAVKA() override;
 
-    // Every way of closing (Выход, Esc, the close box) ends with result 2.
+    // Every way of closing (Выход, Esc, the close box) ends with mrCancel.
     void reject() override;
 
     QFrame* Panel1 = nullptr;

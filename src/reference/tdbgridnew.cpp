@@ -20,6 +20,7 @@
 
 #include "core/rate_table.h"
 #include "reference/rate_grid_model.h"
+#include "widgets/window_style.h"
 
 namespace tolv {
 
@@ -58,8 +59,7 @@ TdbGridnew::TdbGridnew(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
 
     QHeaderView* titles = horizontalHeader();
-    QFont titleFont(QStringLiteral("MS Sans Serif"));
-    titleFont.setPixelSize(11);
+    const QFont titleFont = MakeFont(kDialogFont);
     titles->setFont(titleFont);
     titles->setSectionsMovable(false);
     titles->setSectionsClickable(false);

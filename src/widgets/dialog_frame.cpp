@@ -1,6 +1,5 @@
 #include "widgets/dialog_frame.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <QEvent>
@@ -10,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include "widgets/centring.h"
 
 namespace tolv {
 
@@ -132,8 +133,8 @@ void PlaceFrame(QWidget* window, FramePlacement place, FrameMarginsSource margin
 
 QPoint CentredFramePosition(const QRect& screen, const QSize& outer)
 {
-    return QPoint(screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
-                  screen.y() + std::max(0, (screen.height() - outer.height()) / 2));
+    return QPoint(CentredStart(screen.x(), screen.width(), outer.width()),
+                  CentredStart(screen.y(), screen.height(), outer.height()));
 }
 
 void CenterOnScreen(QWidget* window, const QWidget* near)
