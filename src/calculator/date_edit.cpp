@@ -6,7 +6,6 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -58,8 +57,7 @@ QDate DateEdit::CalendarStart() const
     const QDate typed = QDate::fromString(text(), QString::fromLatin1(kDisplayFormat));
     if (typed.isValid())
         return typed;
-    // Without DefaultToday the calendar still has to show some month: today's is the
-    // least surprising one.
+    // Without a valid date typed, the calendar opens at today, the least surprising month.
     return QDate::currentDate();
 }
 
@@ -106,12 +104,6 @@ bool DateEdit::OpenCalendar()
     setText(calendar->selectedDate().toString(QString::fromLatin1(kDisplayFormat)));
     MoveFocus(this);
     return true;
-}
-
-void DateEdit::keyPressEvent(QKeyEvent* event)
-{
-    Q_EMIT keyDown(event->key(), event->modifiers());
-    QLineEdit::keyPressEvent(event);
 }
 
 void DateEdit::mousePressEvent(QMouseEvent* event)

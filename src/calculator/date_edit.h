@@ -5,7 +5,6 @@
 #include <QString>
 
 class QToolButton;
-class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
 
@@ -24,10 +23,6 @@ public:
     // Writes a "dd.mm.yyyy" text (or anything shorter) into the mask.
     void setText(const QString& text);
 
-    // The calendar starts at today when the field holds no valid date.
-    void setDefaultToday(bool on) { defaultToday_ = on; }
-    bool defaultToday() const { return defaultToday_; }
-
     QToolButton* calendarButton() const { return button_; }
 
     // Opens the modal calendar dialog titled "Выберите дату"; the chosen day is written
@@ -37,12 +32,7 @@ public:
     // The title of the calendar dialog.
     static QString CalendarTitle();
 
-Q_SIGNALS:
-    // Every key pressed in the field, before the field handles it.
-    void keyDown(int key, Qt::KeyboardModifiers modifiers);
-
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -50,7 +40,6 @@ private:
     QDate CalendarStart() const;
 
     QToolButton* button_ = nullptr;
-    bool defaultToday_ = false;
 };
 
 }  // namespace tolv

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "calculator/total_label.h"
 #include "core/edition.h"
+#include "core/payments_ledger.h"
 
 class QFrame;
 class QLabel;
@@ -66,9 +68,10 @@ public:
 
     // The rate table opened at activation; null before it or when it failed to open.
     RateTable* Dbf1() const { return table_.get(); }
-    // Whether the activation steps have run (they run once).
+    // Whether the first activation has set the window up (today's date, the empty totals, the
+    // rate table); that happens once.
     bool Activated() const { return activated_; }
-    double TotalPaid() const { return totalPaid_; }
+    double TotalPaid() const { return ledger_.TotalPaid(); }
     Edition edition() const { return edition_; }
 
 protected:
@@ -81,31 +84,13 @@ private:
     void ActivateOnce();
     void DateEdit1KeyDown(int key);
     void LabeledEdit2KeyDown(int key);
-    // Runs a handler whose failures have no message of their own: an exception must not
-    // leave a slot, so its text goes into a plain message box and the program goes on.
-    template <typename Action>
-    void Guarded(Action&& action);
-
-    // A total label ("Итого:" in front of it) and the room it may take.
-    struct TotalPlace {
-        QLabel* total = nullptr;
-        QLabel* caption = nullptr;
-        int leftLimit = 0;  // the caption goes no further left
-        bool measured = false;
-        int right = 0;     // the label's right edge, fixed
-        int width = 0;     // its own width, the least it takes
-        int captionX = 0;  // the caption's own place
-    };
-    // Shows `text` in the total label whole: the label keeps its right edge and grows leftwards
-    // (its caption moving along when needed) until the text fits.
-    static void ShowTotal(TotalPlace& place, const QString& text);
 
     Edition edition_;
     TotalPlace label6Place_;
     TotalPlace label7Place_;
     QString executablePath_;
     std::unique_ptr<RateTable> table_;
-    double totalPaid_ = 0;
+    PaymentsLedger ledger_;
     bool activated_ = false;
     bool activationQueued_ = false;
     bool centred_ = false;

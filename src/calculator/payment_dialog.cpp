@@ -1,45 +1,25 @@
 #include "calculator/payment_dialog.h"
 
-#include <exception>
-
-#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 
 #include "calculator/amount_field.h"
 #include "calculator/date_edit.h"
+#include "calculator/edition_layout.h"
 #include "calculator/focus_move.h"
 #include "calculator/window_messages.h"
 #include "core/payment_check.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/enter_key.h"
+#include "widgets/modal_result.h"
+#include "widgets/window_style.h"
 
 namespace tolv {
-
-namespace {
-
-QFont FieldFont()
-{
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(12);
-    font.setBold(true);
-    return font;
-}
-
-void SetNavy(QWidget* widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, QColor(0, 0, 128));
-    widget->setPalette(palette);
-}
-
-}  // namespace
 
 TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_(edition)
 {
@@ -47,9 +27,7 @@ TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_
     setWindowTitle(QStringLiteral("В в е д и т е  информацию об уплаченном платеже"));
     setWindowFlags(kDialogFrameFlags);
     setFixedSize(458, 178);
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(MakeFont(kDialogFont));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     setPalette(palette);
@@ -68,21 +46,20 @@ TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_
     DateEdit1 = new DateEdit(Panel1);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setGeometry(240, 30, 141, 21);
-    DateEdit1->setFont(FieldFont());
-    SetNavy(DateEdit1);
+    DateEdit1->setFont(MakeFont(kFieldFont));
+    SetColour(DateEdit1, QPalette::Text, kNavy);
     Label1->setBuddy(DateEdit1);
 
-    const EditionTraits& traits = Traits(edition);
-    Label2 = new QLabel(QString::fromUtf8(traits.paymentAmountCaption), Panel1);
+    Label2 = new QLabel(QString::fromUtf8(Traits(edition).paymentAmountCaption), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(62, 78, traits.hasCurrency ? 143 : 165, 13);
+    Label2->setGeometry(62, 78, LayoutOf(edition).paymentAmountCaptionWidth, 13);
 
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(238, 80, 145, 20);
     Edit1->setMaxLength(20);
-    Edit1->setFont(FieldFont());
-    SetNavy(Edit1);
+    Edit1->setFont(MakeFont(kFieldFont));
+    SetColour(Edit1, QPalette::Text, kNavy);
     Label2->setBuddy(Edit1);
 
     Button2 = new QPushButton(QStringLiteral("Сохранить"), Panel2);
@@ -113,7 +90,7 @@ TFormSUM::~TFormSUM() = default;
 
 void TFormSUM::reject()
 {
-    done(kCancelled);
+    done(mrCancel);
 }
 
 void TFormSUM::Button1Click()
@@ -128,27 +105,25 @@ void TFormSUM::Edit1Change()
 
 void TFormSUM::Button2Click()
 {
-    try {
+    ReportFailures(this, [this] {
         const PaymentCheckResult check = CheckPayment(DateEdit1->text().toStdString(),
                                                       Edit1->text().toStdString(), edition_, runningTotal_);
         if (check.outcome != PaymentCheckOutcome::DateRejected)
             DateEdit1->setText(QString::fromStdString(check.rewrittenDate));
         switch (check.outcome) {
-        case PaymentCheckOutcome::Accepted:
-            done(kSaved);
-            return;
-        case PaymentCheckOutcome::DateRejected:
-            ShowErrorMessage(this, QString::fromUtf8(kPaymentDateMessage));
-            MoveFocus(DateEdit1);
-            return;
-        case PaymentCheckOutcome::AmountRejected:
-            ShowErrorMessage(this, QString::fromUtf8(kPaymentAmountMessage));
-            MoveFocus(Edit1);
-            return;
+            case PaymentCheckOutcome::Accepted:
+                done(mrOk);
+                return;
+            case PaymentCheckOutcome::DateRejected:
+                ShowErrorMessage(this, QString::fromUtf8(kPaymentDateMessage));
+                MoveFocus(DateEdit1);
+                return;
+            case PaymentCheckOutcome::AmountRejected:
+                ShowErrorMessage(this, QString::fromUtf8(kPaymentAmountMessage));
+                MoveFocus(Edit1);
+                return;
         }
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, QString(), QString::fromStdString(e.what()));
-    }
+    });
 }
 
 void TFormSUM::DateEdit1KeyDown(int key)

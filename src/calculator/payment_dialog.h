@@ -13,8 +13,8 @@ namespace tolv {
 
 class DateEdit;
 
-// The payment entry dialog: a payment day and an amount. Ends with 1 once the save check
-// has accepted both (the caller then reads DateEdit1 and Edit1), with 2 when cancelled.
+// The payment entry dialog: a payment day and an amount. Ends with mrOk once the save check
+// has accepted both (the caller then reads DateEdit1 and Edit1), with mrCancel when cancelled.
 class TFormSUM : public QDialog {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     // the double range is refused as a wrong amount.
     void SetRunningTotal(double total) { runningTotal_ = total; }
 
-    // Esc, "Отменить" and the close box all end the dialog with 2.
+    // Esc, "Отменить" and the close box all end the dialog with mrCancel.
     void reject() override;
 
     QFrame* Panel1 = nullptr;
@@ -40,9 +40,6 @@ public:
     void Button1Click();
     void Edit1Change();
     void Button2Click();
-
-    static constexpr int kCancelled = 2;
-    static constexpr int kSaved = 1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

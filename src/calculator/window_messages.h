@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include <QString>
@@ -18,6 +19,24 @@ void ShowErrorMessage(QWidget* window, const QString& text);
 
 // The same for the program's own modal windows: makes `window` active again (if shown).
 void ReturnActivation(QWidget* window);
+
+// Shows a failure that no message of the program covers: a fixed Russian text followed by the
+// failure's own text (null `failure`: one that carries no text).
+void ShowUnexpectedError(QWidget* window, const std::exception* failure);
+
+// Runs a handler whose failures have no message of their own. An exception must not leave a
+// slot, so a failure is shown by ShowUnexpectedError and the program goes on.
+template <typename Action>
+void ReportFailures(QWidget* window, Action&& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        ShowUnexpectedError(window, &e);
+    } catch (...) {
+        ShowUnexpectedError(window, nullptr);
+    }
+}
 
 class WindowMessageSink final : public MessageSink {
 public:

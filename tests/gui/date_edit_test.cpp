@@ -146,7 +146,6 @@ private Q_SLOTS:
     {
         DateEdit field;
         field.setText(QStringLiteral("1 .02.2013"));
-        field.setDefaultToday(true);
         QDate start;
         tolv::testing::OnNextModal cancelCalendar([&](QWidget* dialog) {
             start = dialog->findChild<QCalendarWidget*>()->selectedDate();

@@ -579,6 +579,37 @@ private Q_SLOTS:
         QCOMPARE(messages.texts, QStringList{kChoosePayment});
     }
 
+    // A failure with no message of its own goes to the program's message dialog: a listed amount
+    // that no longer reads once the decimal separator has changed. Nothing is deleted then.
+    void failureIsReportedInTheMessageDialog()
+    {
+        ProgramFolder folder;
+        TMainForm& w = Start(Edition::Current, folder.program());
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("10"));
+        tolv::ProcessFormats().DecimalSeparator = ',';
+        QString title;
+        QString text;
+        QStringList buttons;
+        OnNextModal report([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            text = tolv::testing::MessageText(dialog);
+            for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+                buttons << button->text();
+            tolv::testing::CloseModal(dialog);
+        });
+        w.Button5->click();
+        QVERIFY(report.done());
+        QCOMPARE(title, QStringLiteral("Ошибка"));
+        QCOMPARE(text, QStringLiteral(
+                           "Возникла непредвиденная ошибка: '10.00' is not a valid floating point value"));
+        QCOMPARE(buttons, QStringList{QStringLiteral("Продолжить")});
+        QVERIFY(tolv::testing::WaitUntilActive(&w));
+        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(w.TotalPaid(), 10.0);
+        QCOMPARE(w.Label6->text(), QStringLiteral("10.00"));
+        QVERIFY(w.Button5->isEnabled());
+    }
+
     // The window's own focus moves look and act like moves by the keyboard: a button shows its
     // focus frame, a field comes with its whole text selected so that typing replaces it.
     void focusMovesShowLikeKeyboardMoves_data() { EditionRows(); }

@@ -1,0 +1,264 @@
+#include "calculator/report_list_view.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include <QAbstractItemDelegate>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
+
+#include "widgets/window_style.h"
+
+namespace tolv {
+
+namespace {
+
+// Each column's own width, kept on its header item (which moves with its column); a column only
+// ever grows past it.
+constexpr int kDeclaredWidthRole = Qt::UserRole + 1;
+
+// A list in report style, as the payments list and the result table show their rows.
+// - It scrolls by whole rows, and every position shows its top row whole: at the end of the
+//   list Qt's own item scrolling would line the last row up with the bottom edge instead and
+//   leave a sliver of the top row under the column header.
+// - A number cut short would read as another number, so each column is as wide as its widest
+//   cell needs (the list then scrolls sideways), and back at its own width when the texts fit.
+//   The width each cell needs is kept, and per column how many cells need each width, so that
+//   a row added or removed costs the same however long the list is.
+class ReportListView final : public QTableWidget {
+public:
+    ReportListView(int columns, QWidget* parent) : QTableWidget(0, columns, parent)
+    {
+        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        const QAbstractItemModel* cells = model();
+        connect(cells, &QAbstractItemModel::rowsInserted, this, &ReportListView::RowsInserted);
+        connect(cells, &QAbstractItemModel::rowsRemoved, this, &ReportListView::RowsRemoved);
+        connect(cells, &QAbstractItemModel::dataChanged, this, &ReportListView::CellsChanged);
+        // Whatever else rearranges the cells has them all measured again.
+        connect(cells, &QAbstractItemModel::modelReset, this, &ReportListView::MeasureAll);
+        connect(cells, &QAbstractItemModel::layoutChanged, this, &ReportListView::MeasureAll);
+        connect(cells, &QAbstractItemModel::rowsMoved, this, &ReportListView::MeasureAll);
+        connect(cells, &QAbstractItemModel::columnsInserted, this, &ReportListView::MeasureAll);
+        connect(cells, &QAbstractItemModel::columnsRemoved, this, &ReportListView::MeasureAll);
+        connect(cells, &QAbstractItemModel::columnsMoved, this, &ReportListView::MeasureAll);
+        MeasureAll();
+    }
+
+    // The model, a child of the view, outlives this part of it and signals a reset as it goes.
+    ~ReportListView() override { disconnect(model(), nullptr, this, nullptr); }
+
+    void doItemsLayout() override
+    {
+        QTableWidget::doItemsLayout();
+        KeepTopRowWhole();
+    }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableWidget::scrollContentsBy(dx, dy);
+        KeepTopRowWhole();
+    }
+
+    void updateGeometries() override
+    {
+        QTableWidget::updateGeometries();
+        KeepTopRowWhole();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QTableWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            MeasureAll();
+    }
+
+private:
+    // The scroll bar counts rows; the rows start at the one it points to, also at its end.
+    void KeepTopRowWhole()
+    {
+        if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
+            return;
+        QHeaderView* rows = verticalHeader();
+        const int before = rows->offset();
+        rows->setOffsetToSectionPosition(verticalScrollBar()->value());
+        if (rows->offset() != before)
+            viewport()->update();
+    }
+
+    // What a cell needs; an empty one (a row just inserted, before its items are set) needs nothing.
+    int CellWidth(int row, int column) const
+    {
+        if (!item(row, column))
+            return 0;
+        return itemDelegate()->sizeHint(cellOption_, model()->index(row, column)).width();
+    }
+
+    std::size_t Offset(int row) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
+    }
+
+    void Count(int column, int width) { ++widthCounts_[static_cast<std::size_t>(column)][width]; }
+
+    void Forget(int column, int width)
+    {
+        std::map<int, int>& counts = widthCounts_[static_cast<std::size_t>(column)];
+        const auto it = counts.find(width);
+        if (it != counts.end() && --it->second == 0)
+            counts.erase(it);
+    }
+
+    void RowsInserted(const QModelIndex& parent, int first, int last)
+    {
+        if (parent.isValid())
+            return;
+        std::vector<int> widths;
+        widths.reserve(Offset(last - first + 1));
+        for (int row = first; row <= last; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                widths.push_back(CellWidth(row, column));
+                Count(column, widths.back());
+            }
+        }
+        cellWidths_.insert(cellWidths_.begin() + static_cast<std::ptrdiff_t>(Offset(first)), widths.begin(),
+                           widths.end());
+        FitColumns();
+    }
+
+    void RowsRemoved(const QModelIndex& parent, int first, int last)
+    {
+        if (parent.isValid())
+            return;
+        const auto begin = cellWidths_.begin() + static_cast<std::ptrdiff_t>(Offset(first));
+        const auto end = cellWidths_.begin() + static_cast<std::ptrdiff_t>(Offset(last + 1));
+        for (auto cell = begin; cell != end; ++cell)
+            Forget(static_cast<int>((cell - cellWidths_.begin()) % columns_), *cell);
+        cellWidths_.erase(begin, end);
+        FitColumns();
+    }
+
+    void CellsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+    {
+        if (!topLeft.isValid() || topLeft.parent().isValid())
+            return;
+        if (Offset(bottomRight.row() + 1) > cellWidths_.size() || bottomRight.column() >= columns_) {
+            MeasureAll();
+            return;
+        }
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+                int& kept = cellWidths_[Offset(row) + static_cast<std::size_t>(column)];
+                const int width = CellWidth(row, column);
+                if (width == kept)
+                    continue;
+                Forget(column, kept);
+                Count(column, width);
+                kept = width;
+            }
+        }
+        for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+            FitColumn(column);
+    }
+
+    void MeasureAll()
+    {
+        cellOption_ = QStyleOptionViewItem();
+        cellOption_.initFrom(this);
+        cellOption_.font = font();
+        cellOption_.fontMetrics = QFontMetrics(font());
+        columns_ = columnCount();
+        widthCounts_.assign(static_cast<std::size_t>(columns_), {});
+        cellWidths_.clear();
+        RowsInserted(QModelIndex(), 0, rowCount() - 1);
+    }
+
+    void FitColumn(int column)
+    {
+        const QTableWidgetItem* header = horizontalHeaderItem(column);
+        const int own = header ? header->data(kDeclaredWidthRole).toInt() : columnWidth(column);
+        const std::map<int, int>& counts = widthCounts_[static_cast<std::size_t>(column)];
+        const int widest = counts.empty() ? 0 : counts.rbegin()->first + (showGrid() ? 1 : 0);
+        const int width = std::max(own, widest);
+        if (width != columnWidth(column))
+            setColumnWidth(column, width);
+    }
+
+    void FitColumns()
+    {
+        for (int column = 0; column < columns_; ++column)
+            FitColumn(column);
+    }
+
+    QStyleOptionViewItem cellOption_;  // taken anew with every change of font or style
+    int columns_ = 0;
+    std::vector<int> cellWidths_;                  // row by row, columns_ to a row
+    std::vector<std::map<int, int>> widthCounts_;  // per column: width -> cells that need it
+};
+
+}  // namespace
+
+QTableWidget* MakeListView(const char* name, QWidget* parent, const QRect& geometry,
+                           const std::vector<ListColumn>& columns)
+{
+    auto* view = new ReportListView(static_cast<int>(columns.size()), parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setGeometry(geometry);
+    view->setFont(MakeFont(kListFont));
+    SetColour(view, QPalette::Text, kNavy);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setShowGrid(true);
+    view->setWordWrap(false);
+    view->setTabKeyNavigation(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(18);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setFont(parent->font());
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        auto* header = new QTableWidgetItem(QString::fromUtf8(columns[static_cast<std::size_t>(i)].caption));
+        header->setTextAlignment(columns[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter);
+        header->setData(kDeclaredWidthRole, columns[static_cast<std::size_t>(i)].width);
+        view->setHorizontalHeaderItem(i, header);
+        view->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+    }
+    return view;
+}
+
+int AppendRow(QTableWidget* view, const std::vector<std::string>& cells)
+{
+    const int row = view->rowCount();
+    view->insertRow(row);
+    const int count = std::min(view->columnCount(), static_cast<int>(cells.size()));
+    for (int i = 0; i < count; ++i) {
+        auto* item = new QTableWidgetItem(QString::fromStdString(cells[static_cast<std::size_t>(i)]));
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        const QTableWidgetItem* header = view->horizontalHeaderItem(i);
+        item->setTextAlignment(header ? Qt::Alignment(header->textAlignment())
+                                      : (Qt::AlignLeft | Qt::AlignVCenter));
+        view->setItem(row, i, item);
+    }
+    return row;
+}
+
+int SelectedRow(const QTableWidget* view)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void SelectRow(QTableWidget* view, int row)
+{
+    view->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+}  // namespace tolv
