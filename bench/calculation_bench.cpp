@@ -12,9 +12,9 @@
 
 #include "core/calculation.h"
 #include "core/dates.h"
-#include "core/message_sink.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "recording_sink.h"
 
 namespace {
 

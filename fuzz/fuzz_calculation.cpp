@@ -11,10 +11,10 @@
 #include "core/amounts.h"
 #include "core/calculation.h"
 #include "core/formats.h"
-#include "core/message_sink.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "fuzz_support.h"
+#include "recording_sink.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 
 #include "core/dates.h"
 #include "core/formats.h"
-#include "core/message_sink.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "fuzz_support.h"
+#include "recording_sink.h"
 
 namespace {
 
@@ -379,7 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckRateList(*table, tolv::EncodeDate(2012, 1, 1), tolv::EncodeDate(2013, 12, 31), input);
         CheckRateList(*table, 0, tolv::EncodeDate(9999, 12, 31), input);
 
-        table->SetFilter("(DTOS(D_ON)>='20000101') and (DTOS(D_OFF)<>'20991231')");
+        table->SetCondition(tolv::StartsWithin{tolv::EncodeDate(2000, 1, 1), tolv::EncodeDate(2099, 12, 31)});
         table->SetFiltered(true);
         WalkCursor(*table);
     } catch (const tolv::TableError&) {

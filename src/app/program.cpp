@@ -4,8 +4,8 @@
 
 #include "app/quit_when_shown.h"
 #include "calculator/main_window.h"
-#include "core/fatal_report.h"
 #include "core/formats.h"
+#include "platform/fatal_report.h"
 #include "widgets/qt_command_line.h"
 #include "widgets/window_environment.h"
 

@@ -59,7 +59,8 @@ std::int32_t DaysBetween(Date from, Date to)
     return static_cast<std::int32_t>(std::trunc(to) - std::trunc(from));
 }
 
-// The date check of steps 1 and 2: false after its message.
+// Reads the first date or the calculation date: false after the message for an empty or
+// unreadable field.
 bool ReadInputDate(const std::string& text, const char* emptyMessage, const char* badMessage, Date& out,
                    MessageSink& sink)
 {
@@ -76,10 +77,11 @@ bool ReadInputDate(const std::string& text, const char* emptyMessage, const char
     return true;
 }
 
-// Step 8.2 for rate changes in ascending DateOn order: one merge pass. Because the points
-// are strictly ascending, the point each change meets when scanning from the front is the
-// first one dated on or after its DateOn, which is where the merge stands.
-void InsertRateChangesSorted(EventList& events, const std::vector<TRateRec>& changes, Date splitFrom)
+// Merges the rate changes, in ascending DateOn order as the listing gives them, into the
+// points in one pass. A change marks the point of its own day (when it comes after the
+// split's first day), or becomes a point of its own before the first later point, carrying
+// that point's outstanding amount; a change after the last point adds nothing.
+void InsertRateChanges(EventList& events, const std::vector<TRateRec>& changes, Date splitFrom)
 {
     EventList merged;
     merged.reserve(events.size() + changes.size());
@@ -108,28 +110,6 @@ void InsertRateChangesSorted(EventList& events, const std::vector<TRateRec>& cha
     while (next < events.size())
         merged.push_back(events[next++]);
     events = std::move(merged);
-}
-
-// Step 8.2 as the scan from the front states it, for a list of changes out of order.
-void InsertRateChangesInOrder(EventList& events, const std::vector<TRateRec>& changes, Date splitFrom)
-{
-    for (const TRateRec& change : changes) {
-        const auto at = std::lower_bound(events.begin(), events.end(), change.DateOn,
-                                         [](const TEventRec& e, Date day) { return e.EvDate < day; });
-        if (at == events.end())
-            continue;
-        if (at->EvDate == change.DateOn) {
-            if (change.DateOn > splitFrom)
-                at->IsRateChange = true;
-            continue;
-        }
-        TEventRec point;
-        point.EvDate = change.DateOn;
-        point.IsRateChange = true;
-        point.Rate = change.Rate;
-        point.Base = at->Base;
-        events.insert(at, point);
-    }
 }
 
 void AddPeriod(PeriodList& periods, Date dateBeg, std::int32_t days, double rate, double base)
@@ -224,11 +204,11 @@ double CalcPenalty(std::int32_t days, double base, double rate)
 
 std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& table, MessageSink& sink)
 {
-    // Step 0.
+    // From this day on, rate changes cut the periods.
     const Date newRuleDate = EncodeDate(2012, 1, 1);
     Timeline tl;
 
-    // Steps 1 and 2.
+    // The two dates, the calculation date not before the first one.
     if (!ReadInputDate(input.dateObl, kNoDateOblMessage, kBadDateOblMessage, tl.dateObl, sink))
         return std::nullopt;
     if (!ReadInputDate(input.dateCalc, kNoDateCalcMessage, kBadDateCalcMessage, tl.dateCalc, sink))
@@ -238,8 +218,8 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
         return std::nullopt;
     }
 
-    // Step 3: the text as typed (the parse allows blanks around the number); an amount beyond
-    // the double range is refused here like any unreadable one.
+    // The obligation's amount: the text as typed (the parse allows blanks around the number);
+    // an amount beyond the double range is refused here like any unreadable one.
     try {
         tl.sumObl = ParseAmount(input.sumObl);
     } catch (const std::exception&) {
@@ -255,7 +235,8 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
         return std::nullopt;
     }
 
-    // Step 4: one point per payment day; a day's later rows only add to its point.
+    // One point per payment day from the first date to the calculation date, each with that
+    // day's rate; a day's later rows only add to its point.
     EventList& events = tl.events;
     bool early = false;
     PointOfDay pointOfDay(input.payments.size());
@@ -286,14 +267,15 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
     if (early)
         sink.Show(MessageKind::Warning, kEarlyPaymentsMessage);
 
-    // Step 5: the days are unique, so ordering by day gives exactly the ranking by
-    // smallest date.
+    // The points in date order; the days are unique, so ordering by day gives exactly the
+    // ranking by smallest date.
     std::sort(events.begin(), events.end(),
               [](const TEventRec& a, const TEventRec& b) { return a.EvDate < b.EvDate; });
     for (std::size_t k = 0; k < events.size(); ++k)
         events[k].SortOrder = static_cast<std::int32_t>(k);
 
-    // Step 6: the end point's lookup comes before the start point's.
+    // The points of the calculation date and of the first date, where no payment falls on them;
+    // the end point's lookup comes before the start point's.
     if (events.empty() || tl.dateCalc > events.back().EvDate) {
         std::optional<TEventRec> point = RatePoint(table, tl.dateCalc, sink);
         if (!point)
@@ -309,7 +291,7 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
         events.insert(events.begin(), *point);
     }
 
-    // Step 7: the outstanding amount stops being carried once it is exactly 0; a negative
+    // The outstanding amount stops being carried once it is exactly 0; a negative
     // one (overpayment) is carried on.
     events[0].Base = tl.sumObl;
     for (std::size_t i = 1; i < events.size(); ++i) {
@@ -318,7 +300,9 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
             break;
     }
 
-    // Step 8: from 1 January 2012 on, rate changes cut the periods.
+    // Rate changes cut the periods up to the calculation date when it lies in 2012 or later:
+    // from the first date when that lies in 2012 too or no payment came before 2012; else from
+    // the last payment before 2012, and only when an amount was outstanding at it.
     if (tl.dateObl >= newRuleDate) {
         tl.ruleApplies = true;
         tl.splitFrom = tl.dateObl;
@@ -339,13 +323,8 @@ std::optional<Timeline> BuildTimeline(const CalculationInput& input, RateTable& 
         tl.splitTo = tl.dateCalc;
         RateList rateList;
         Get_ListStavkaREF(table, tl.splitFrom, tl.splitTo, rateList, sink);
-        if (rateList && !rateList->empty()) {
-            const auto byDay = [](const TRateRec& a, const TRateRec& b) { return a.DateOn < b.DateOn; };
-            if (std::is_sorted(rateList->begin(), rateList->end(), byDay))
-                InsertRateChangesSorted(events, *rateList, tl.splitFrom);
-            else
-                InsertRateChangesInOrder(events, *rateList, tl.splitFrom);
-        }
+        if (rateList)
+            InsertRateChanges(events, *rateList, tl.splitFrom);
     }
     return tl;
 }
@@ -395,8 +374,8 @@ PeriodList BuildPeriods(const EventList& events, Date dateObl)
 
 void FillResultTable(const PeriodList& periods, Edition edition, ResultTable& out)
 {
-    const bool whole = edition == Edition::Y2014;
-    const int decimals = whole ? 0 : 2;
+    const EditionTraits& traits = Traits(edition);
+    const int decimals = traits.amountDecimals;
     out.rows.clear();
     out.total.clear();
     out.rows.reserve(periods.size());
@@ -409,25 +388,19 @@ void FillResultTable(const PeriodList& periods, Edition edition, ResultTable& ou
         // The cells are made left to right: RoundAmount resets the process-wide formats, so a
         // cell formatted before it still uses the separator in force until then.
         std::vector<std::string> row;
-        row.reserve(whole ? 6 : 7);
+        row.reserve(traits.hasCurrency ? 7 : 6);
         row.emplace_back("    ").append(FormatDate(p.DateBeg));
         row.push_back(FormatDate(p.DateEnd));
         row.push_back(std::to_string(p.Days));
         row.push_back(FormatAmount(p.Rate, 2));
         row.push_back(FormatAmount(p.Base, decimals));
-        if (whole) {
-            // The whole-unit edition shows the penalty as the display rounds it and totals it
-            // as RoundAmount does, so the two can differ by one.
-            row.push_back(FormatAmount(p.Penalty, 0));
-            out.rows.push_back(std::move(row));
-            total = HoldAsDouble(static_cast<long double>(total) + RoundAmount(p.Penalty, 0));
-        } else {
-            const double penalty = RoundAmount(p.Penalty, 2);
-            row.push_back(FormatAmount(penalty, 2));
+        const double shown = traits.roundsShownPenalty ? RoundAmount(p.Penalty, decimals) : p.Penalty;
+        row.push_back(FormatAmount(shown, decimals));
+        if (traits.hasCurrency)
             row.push_back(kCurrencyCode);
-            out.rows.push_back(std::move(row));
-            total = HoldAsDouble(static_cast<long double>(total) + penalty);
-        }
+        out.rows.push_back(std::move(row));
+        const double totalled = traits.roundsShownPenalty ? shown : RoundAmount(p.Penalty, decimals);
+        total = HoldAsDouble(static_cast<long double>(total) + totalled);
     }
     out.total = total == 0 ? std::string() : FormatAmount(total, decimals);
 }

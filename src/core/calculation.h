@@ -76,14 +76,14 @@ CalculationResult RunCalculation(const CalculationInput& input, RateTable& table
 // The pieces of a run, for callers that want to look inside.
 double CalcPenalty(std::int32_t days, double base, double rate);
 // A period whose penalty leaves the double range keeps an infinite Penalty here; the run
-// refuses to show it (message 12, "Floating point overflow").
+// refuses to show it (the run's failure message with "Floating point overflow").
 PeriodList BuildPeriods(const EventList& events, Date dateObl);
 ResultTable BuildResultTable(const PeriodList& periods, Edition edition);
 // BuildResultTable into `out`, row by row: when a row or the total fails, `out` keeps the rows
 // added so far and the failure is thrown on.
 void FillResultTable(const PeriodList& periods, Edition edition, ResultTable& out);
 
-// Steps 0-8: the checked inputs and the finished points; nullopt when the run stopped
+// The checked inputs and the finished points, rate changes included; nullopt when the run stopped
 // (its message has gone to the sink). Failures the checks do not handle themselves (an
 // unreadable payment row, an overflow) are thrown for the caller's outer handler.
 struct Timeline {

@@ -251,6 +251,13 @@ std::string FormatDtos(Date date)
     return std::string(text, sizeof text);
 }
 
+std::int32_t DateKey(Date date)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(date, y, m, d);
+    return y * 10000 + m * 100 + d;
+}
+
 std::string FormatShortDate(Date date, const FormatSettings& formats)
 {
     int y = 0, m = 0, d = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,11 @@ Date ReadFieldDate(std::string_view text);
 
 // "dd.mm.yyyy", whatever the process-wide settings.
 std::string FormatDate(Date date);
-// "yyyymmdd", the key text of the rate table's expressions.
+// "yyyymmdd", as a dBase date field stores the day.
 std::string FormatDtos(Date date);
+// The same digits as a number, by which the rate table orders and compares days; 0 for a day
+// outside years 1..9999.
+std::int32_t DateKey(Date date);
 // The date in the process-wide short date format and date separator (the grid's cells).
 std::string FormatShortDate(Date date, const FormatSettings& formats);
 

@@ -2,20 +2,18 @@
 
 #include <fcntl.h>
 #include <shapefil.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "core/amounts.h"
-#include "core/filter_expression.h"
+#include "core/dates.h"
+#include "platform/system_failure.h"
 
 namespace tolv {
 
@@ -30,21 +28,9 @@ constexpr int kBacklinkSize = 263;
 // by default; anything up to 32 still holds a double's digits.
 constexpr int kMaxNumericWidth = 32;
 
-std::string Quoted(const std::string& path)
+TableError FileFailure(const char* action, const std::string& path, int error)
 {
-    return "«" + path + "»";
-}
-
-std::string SystemText(int error)
-{
-    return std::strerror(error);
-}
-
-// "не удалось <what> файл «path» (system text)."
-TableError FileFailure(const char* what, const std::string& path, int error)
-{
-    return TableError(std::string("не удалось ") + what + " файл " + Quoted(path) + " (" + SystemText(error) +
-                      ").");
+    return TableError(FileFailureText(action, path, error));
 }
 
 TableError Damaged(const std::string& why)
@@ -521,84 +507,6 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
     return layout;
 }
 
-LockedFile::~LockedFile()
-{
-    if (fd_ >= 0)
-        close(fd_);  // also drops both locks
-}
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-LockedFile OpenExclusive(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        switch (error) {
-            case ENOENT:
-                throw TableError("файл " + Quoted(path) + " не найден.");
-            case EISDIR:
-                throw TableError(Quoted(path) + " является папкой, а не файлом таблицы.");
-            case EROFS:
-                throw TableError(
-                    "файл " + Quoted(path) +
-                    " находится на носителе, доступном только для чтения, а справочник открывается для "
-                    "монопольного использования и требует права записи.");
-            case EACCES:
-            case EPERM: {
-                const int probe = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-                if (probe >= 0) {
-                    close(probe);
-                    throw TableError(
-                        "нет права записи в файл " + Quoted(path) +
-                        ": справочник открывается для монопольного использования и требует права чтения и "
-                        "записи; разрешите запись в этот файл.");
-                }
-                throw TableError("нет доступа к файлу " + Quoted(path) + " (" + SystemText(error) + ").");
-            }
-            default:
-                throw FileFailure("открыть", path, error);
-        }
-    }
-    LockedFile file(fd);
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        throw FileFailure("прочитать", path, errno);
-    if (!S_ISREG(st.st_mode))
-        throw TableError(Quoted(path) + " не является обычным файлом.");
-
-    const std::string inUse = "файл " + Quoted(path) +
-                              " занят другой программой (возможно, уже запущена другая копия калькулятора); "
-                              "закройте её и запустите программу снова.";
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK)
-            throw TableError(inUse);
-        throw FileFailure("заблокировать", path, error);
-    }
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file, however it grows
-    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        const int error = errno;
-        if (error == EAGAIN || error == EACCES)
-            throw TableError(inUse);
-        throw FileFailure("заблокировать", path, error);
-    }
-    return file;
-}
-
 std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
 {
     struct stat st {};
@@ -620,7 +528,7 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
     std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL("table.dbf", "rb", &hooks));
     g_readFd = -1;
     if (!dbf)
-        throw TableError("файл " + Quoted(path) + " не удалось прочитать как таблицу dBase" +
+        throw TableError("файл " + QuotedPath(path) + " не удалось прочитать как таблицу dBase" +
                          ShapelibDetail() + ".");
     DBFHandle h = dbf.get();
     ExpectSameRecords(h, layout);
@@ -689,6 +597,16 @@ std::string DbfFieldText(std::string_view bytes)
     return std::string(TrimBlanksView(text));
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) {
+                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
 bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key)
 {
     if (text.size() != 8 ||
@@ -696,16 +614,8 @@ bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key)
         return false;
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
-    const int y = value / 10000;
-    const int m = value / 100 % 100;
-    const int d = value % 100;
-    using namespace std::chrono;
-    const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)},
-                             std::chrono::day{static_cast<unsigned>(d)}};
-    if (y < 1 || !ymd.ok())
+    if (!TryEncodeDate(value / 10000, value / 100 % 100, value % 100, day))
         return false;
-    constexpr sys_days kEpoch = 1899y / December / 30d;
-    day = static_cast<Date>((sys_days{ymd} - kEpoch).count());
     key = value;
     return true;
 }

@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kMaxRateRecords = 1'000'000;
 // is read.
 inline constexpr std::uint64_t kMaxRateTableBytes = 64ull << 20;
 
-// DTOS of a blank or invalid date.
+// The key of a blank or invalid date: that of 30.12.1899, day 0.
 inline constexpr std::int32_t kBlankDateKey = 18991230;
 
 // One field descriptor as the header gives it, with the offset that follows from the widths
@@ -50,33 +50,12 @@ struct DbfLayout {
 // TableError with the reason in words a user can act on.
 DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std::uint64_t fileSize);
 
-// A record as read, with the DTOS keys of its two dates (kBlankDateKey for blank or invalid).
+// A record as read, with the keys (DateKey) of its two dates (kBlankDateKey for blank or invalid).
 struct DbfRateRecord {
     RateRecord values;
     std::int32_t onKey = kBlankDateKey;
     std::int32_t offKey = kBlankDateKey;
 };
-
-// An open descriptor of the table, closed (and so unlocked) with this object.
-class LockedFile {
-public:
-    LockedFile() = default;
-    explicit LockedFile(int fd) : fd_(fd) {}
-    ~LockedFile();
-    LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    LockedFile& operator=(LockedFile&& other) noexcept;
-    LockedFile(const LockedFile&) = delete;
-    LockedFile& operator=(const LockedFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-// Opens `path` for reading and writing (the exclusive use needs both; nothing is written) and
-// locks it in both lock families, a whole-file flock and a POSIX open-file-description write
-// lock, so that programs of either family are kept out and see the lock. Throws TableError.
-LockedFile OpenExclusive(const std::string& path);
 
 // Reads the non-deleted records of the table behind `fd` in file order. Every record must start
 // with a deletion flag and the records the header counts must be all the file holds (an
@@ -84,12 +63,15 @@ LockedFile OpenExclusive(const std::string& path);
 // the records and the table is refused. Throws TableError.
 std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path);
 
+// Field names compare without regard to case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 // A field's stored bytes as text: trailing NUL bytes are padding and dropped; a NUL with
 // anything but NULs and blanks after it leaves a text that is no number or date (each such NUL
 // shown as "?"). Blanks around the text are trimmed.
 std::string DbfFieldText(std::string_view bytes);
 
-// "yyyymmdd" -> the day count and the key; false for a blank or invalid date.
+// "yyyymmdd" -> the day count and its key; false for a blank or invalid date.
 bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key);
 // A numeric field's stored text (trimmed) -> its value; nothing when it is blank or no finite
 // number ("nan", "inf", a value beyond the double range).

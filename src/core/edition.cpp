@@ -9,6 +9,7 @@ const EditionTraits& Traits(Edition edition)
         true,
         true,
         true,
+        true,
         "К А Л Ь К У Л Я Т О Р    П Е Н И    (версия от 19.08.2021)",
         "Дата ( дд.мм.гггг ) - день, следующий за установленным сроком уплаты:",
         "Сумма налогового обязательства (933\\BYN):",
@@ -16,6 +17,7 @@ const EditionTraits& Traits(Edition edition)
     };
     static const EditionTraits y2014{
         0,
+        false,
         false,
         false,
         false,

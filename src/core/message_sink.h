@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace tolv {
 
@@ -16,12 +14,6 @@ class MessageSink {
 public:
     virtual ~MessageSink() = default;
     virtual void Show(MessageKind kind, const std::string& text) = 0;
-};
-
-class RecordingSink final : public MessageSink {
-public:
-    void Show(MessageKind kind, const std::string& text) override { messages.emplace_back(kind, text); }
-    std::vector<std::pair<MessageKind, std::string>> messages;
 };
 
 }  // namespace tolv

@@ -1,35 +1,11 @@
 #include "core/rate_queries.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <new>
 
+#include "platform/program_path.h"
+
 namespace tolv {
-
-std::string ProgramFolder(const std::string& executablePath)
-{
-    const std::size_t slash = executablePath.rfind('/');
-    return slash == std::string::npos ? std::string() : executablePath.substr(0, slash);
-}
-
-std::string ExecutablePath()
-{
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0)
-            throw TableError(std::string("не удалось определить папку программы (") + std::strerror(errno) +
-                             ").");
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);  // the link may have been cut short
-    }
-}
 
 namespace {
 
@@ -64,14 +40,9 @@ std::unique_ptr<RateTable> OpenRateTableAtStartup(MessageSink& sink)
 
 bool Get_StavkaREF(RateTable& table, Date day, double& rate, MessageSink& sink)
 {
-    std::string failure;
     try {
-        const std::string d = FormatDtos(day);
-        std::string filter;
-        filter.reserve(64);
-        filter.append("(DTOS(D_ON)<='").append(d).append("') and (DTOS(D_OFF)>='").append(d).append("')");
         table.SetFiltered(false);
-        table.SetFilter(filter);
+        table.SetCondition(InForceOn{day});
         table.SetFiltered(true);
         table.Last();
         if (!table.IsEmpty()) {
@@ -89,10 +60,8 @@ bool Get_StavkaREF(RateTable& table, Date day, double& rate, MessageSink& sink)
 void Get_ListStavkaREF(RateTable& table, Date from, Date to, RateList& rateList, MessageSink& sink)
 {
     try {
-        const std::string f = FormatDtos(from);
-        const std::string t = FormatDtos(to);
         table.SetFiltered(false);
-        table.SetFilter("(DTOS(D_ON)>='" + f + "') and (DTOS(D_ON)<='" + t + "')");
+        table.SetCondition(StartsWithin{from, to});
         table.SetFiltered(true);
         table.First();
         if (table.IsEmpty())

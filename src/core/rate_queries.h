@@ -26,17 +26,8 @@ struct TRateRec {
 };
 using RateList = std::optional<std::vector<TRateRec>>;  // absent until the first record
 
-// "/opt/tolv/tolv" -> "/opt/tolv"; "/tolv" -> "" (the table is then looked for as /STAVKA.DBF).
-// Works on the bytes of the path, whatever their encoding.
-std::string ProgramFolder(const std::string& executablePath);
-
-// The full path of the running executable as the system gives it (/proc/self/exe), bytes
-// unchanged, so that a folder whose name is not valid UTF-8 still finds its table. Throws
-// TableError when the link cannot be read.
-std::string ExecutablePath();
-
-// The table start-up: opens the table in the executable's folder; on failure shows the
-// start-up message with the failure's own text and returns null.
+// The table start-up: opens the table in the folder of the executable at `executablePath`; on
+// failure shows the start-up message with the failure's own text and returns null.
 std::unique_ptr<RateTable> OpenRateTableAtStartup(const std::string& executablePath, MessageSink& sink);
 // The same for the running program, found from ExecutablePath().
 std::unique_ptr<RateTable> OpenRateTableAtStartup(MessageSink& sink);

@@ -7,17 +7,13 @@
 #include <numeric>
 
 #include "core/dbf_reader.h"
-#include "core/filter_expression.h"
 #include "core/formats.h"
+#include "platform/locked_file.h"
+#include "platform/system_failure.h"
 
 namespace tolv {
 
 namespace {
-
-struct Keys {
-    std::int32_t on = kBlankDateKey;
-    std::int32_t off = kBlankDateKey;
-};
 
 // FloatToStr: up to 15 significant digits, no trailing zeros, exponent as "E20" / "E-7".
 std::string ShortestNumber(double value, char decimalSeparator)
@@ -56,15 +52,13 @@ int FieldId(std::string_view name)
 }  // namespace
 
 struct RateTable::Impl {
-    LockedFile file;                  // held open and locked while the table is open
-    std::vector<RateRecord> records;  // D_ON order, equal keys in file order
-    std::vector<Keys> keys;
-    std::vector<std::int32_t> onKeys;        // ascending
+    LockedFile file;                         // held open and locked while the table is open
+    std::vector<RateRecord> records;         // D_ON order, equal keys in file order
+    std::vector<std::int32_t> onKeys;        // the key of each D_ON, ascending
+    std::vector<std::int32_t> offKeys;       // the key of each D_OFF
     std::vector<std::int32_t> maxOffBefore;  // running maximum of the D_OFF keys, ascending
 
-    std::string filterText;
-    std::vector<Condition> conditions;
-    std::string filterError;  // empty when the expression compiled
+    RateCondition condition;
     bool filtered = false;
 
     std::vector<int> visible;  // record indices in order while filtered; unfiltered, all records
@@ -90,39 +84,16 @@ struct RateTable::Impl {
 
     void ApplyFilter()
     {
-        if (!filterError.empty())
-            throw TableError(filterError);
+        // The condition as bounds on the keys: D_ON from onLo to onHi, D_OFF from offLo on.
         std::int32_t onLo = std::numeric_limits<std::int32_t>::min();
         std::int32_t onHi = std::numeric_limits<std::int32_t>::max();
         std::int32_t offLo = std::numeric_limits<std::int32_t>::min();
-        for (const Condition& c : conditions) {
-            std::int32_t lo = std::numeric_limits<std::int32_t>::min();
-            std::int32_t hi = std::numeric_limits<std::int32_t>::max();
-            switch (c.op) {
-                case CompareOp::Less:
-                    hi = c.key - 1;
-                    break;
-                case CompareOp::LessEqual:
-                    hi = c.key;
-                    break;
-                case CompareOp::Equal:
-                    lo = hi = c.key;
-                    break;
-                case CompareOp::GreaterEqual:
-                    lo = c.key;
-                    break;
-                case CompareOp::Greater:
-                    lo = c.key + 1;
-                    break;
-                case CompareOp::NotEqual:
-                    break;
-            }
-            if (c.onField) {
-                onLo = std::max(onLo, lo);
-                onHi = std::min(onHi, hi);
-            } else {
-                offLo = std::max(offLo, lo);
-            }
+        if (const auto* inForce = std::get_if<InForceOn>(&condition)) {
+            onHi = DateKey(inForce->day);
+            offLo = onHi;
+        } else if (const auto* starts = std::get_if<StartsWithin>(&condition)) {
+            onLo = DateKey(starts->from);
+            onHi = DateKey(starts->to);
         }
         // Narrow the scan: the D_ON bounds by binary search in D_ON order, and every record
         // before the first whose running D_OFF maximum reaches the lower D_OFF bound fails it.
@@ -134,17 +105,9 @@ struct RateTable::Impl {
         const auto end =
             static_cast<std::size_t>(std::upper_bound(onKeys.begin(), onKeys.end(), onHi) - onKeys.begin());
         visible.clear();
-        for (std::size_t i = begin; i < end; ++i) {
-            const Keys& k = keys[i];
-            bool ok = true;
-            for (const Condition& c : conditions)
-                if (!Holds(c, c.onField ? k.on : k.off)) {
-                    ok = false;
-                    break;
-                }
-            if (ok)
+        for (std::size_t i = begin; i < end; ++i)
+            if (offKeys[i] >= offLo)
                 visible.push_back(static_cast<int>(i));
-        }
     }
 
     void SetFirst()
@@ -171,7 +134,11 @@ std::unique_ptr<RateTable> RateTable::Open(const std::string& folder, const std:
     const std::string path = folder + "/" + fileName;
     std::unique_ptr<RateTable> table(new RateTable());
     Impl& t = *table->impl_;
-    t.file = OpenExclusive(path);
+    try {
+        t.file = OpenExclusive(path);
+    } catch (const SystemFailure& e) {
+        throw TableError(e.what());
+    }
     std::vector<DbfRateRecord> fileOrder = ReadRateRecords(t.file.fd(), path);
 
     std::vector<int> order(fileOrder.size());
@@ -180,15 +147,15 @@ std::unique_ptr<RateTable> RateTable::Open(const std::string& folder, const std:
         return fileOrder[static_cast<std::size_t>(a)].onKey < fileOrder[static_cast<std::size_t>(b)].onKey;
     });
     t.records.reserve(order.size());
-    t.keys.reserve(order.size());
     t.onKeys.reserve(order.size());
+    t.offKeys.reserve(order.size());
     t.maxOffBefore.reserve(order.size());
     std::int32_t maxOff = std::numeric_limits<std::int32_t>::min();
     for (const int i : order) {
         DbfRateRecord& r = fileOrder[static_cast<std::size_t>(i)];
         t.records.push_back(std::move(r.values));
-        t.keys.push_back({r.onKey, r.offKey});
         t.onKeys.push_back(r.onKey);
+        t.offKeys.push_back(r.offKey);
         maxOff = std::max(maxOff, r.offKey);
         t.maxOffBefore.push_back(maxOff);
     }
@@ -197,34 +164,20 @@ std::unique_ptr<RateTable> RateTable::Open(const std::string& folder, const std:
     return table;
 }
 
-void RateTable::SetFilter(const std::string& expression)
+void RateTable::SetCondition(const RateCondition& condition)
 {
     Impl& t = *impl_;
-    t.filterText = expression;
-    t.filterError.clear();
-    try {
-        CompileFilter(expression, t.conditions);
-    } catch (const TableError& e) {
-        t.conditions.clear();
-        t.filterError = e.what();
-    }
+    t.condition = condition;
     if (!t.filtered)
         return;
-    // An expression that cannot be applied leaves no filter in force.
-    if (!t.filterError.empty()) {
-        t.filtered = false;
-        t.SetFirst();
-        t.Notify();
-        throw TableError(t.filterError);
-    }
     t.ApplyFilter();
     t.SetFirst();
     t.Notify();
 }
 
-const std::string& RateTable::Filter() const
+const RateCondition& RateTable::Condition() const
 {
-    return impl_->filterText;
+    return impl_->condition;
 }
 
 void RateTable::SetFiltered(bool on)
@@ -233,7 +186,7 @@ void RateTable::SetFiltered(bool on)
     if (on == t.filtered)
         return;
     if (on) {
-        t.ApplyFilter();  // throws on a bad expression, leaving the filter off
+        t.ApplyFilter();
         t.filtered = true;
         t.SetFirst();
     } else {

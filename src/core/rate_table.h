@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/dates.h"
@@ -29,6 +30,24 @@ struct RateRecord {
     std::string codeText;        // the field text as stored, trimmed
 };
 
+// What the table's filter lets through. Days compare as dBase compares dates, by their
+// "yyyymmdd" (DateKey), a blank or invalid date in the table counting as 30.12.1899.
+struct AnyRecord {
+    bool operator==(const AnyRecord&) const = default;
+};
+// The records in force on `day`: D_ON on or before it and D_OFF on or after it.
+struct InForceOn {
+    Date day = 0;
+    bool operator==(const InForceOn&) const = default;
+};
+// The records whose D_ON lies from `from` to `to`, both included.
+struct StartsWithin {
+    Date from = 0;
+    Date to = 0;
+    bool operator==(const StartsWithin&) const = default;
+};
+using RateCondition = std::variant<AnyRecord, InForceOn, StartsWithin>;
+
 // STAVKA.DBF opened for exclusive use and held in memory in D_ON order, with the data-set
 // behaviour the calculation and the rate reference window need: a filter, a cursor over the
 // visible records, moves and field reads. Nothing is ever written to the file.
@@ -42,14 +61,12 @@ public:
     RateTable(const RateTable&) = delete;
     RateTable& operator=(const RateTable&) = delete;
 
-    // Filter expressions of the forms
-    //   (DTOS(D_ON)<='yyyymmdd') and (DTOS(D_OFF)>='yyyymmdd')
-    //   (DTOS(D_ON)>='yyyymmdd') and (DTOS(D_ON)<='yyyymmdd')
-    // and, in general, DTOS(<date field>) compared (<, <=, =, >=, >, <>) with a quoted text,
-    // joined by "and", in parentheses. A bad expression throws TableError when the filter
-    // is switched on.
-    void SetFilter(const std::string& expression);
-    const std::string& Filter() const;
+    // The condition of the filter, kept while the filter is off. Set while the filter is on, it
+    // applies at once and the first visible record becomes current.
+    void SetCondition(const RateCondition& condition);
+    const RateCondition& Condition() const;
+    // On: the records the condition lets through, the first of them current. Off: every record,
+    // the current one staying current (with none, the first).
     void SetFiltered(bool on);
     bool Filtered() const;
 

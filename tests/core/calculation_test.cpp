@@ -7,12 +7,14 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/amounts.h"
 #include "core/dates.h"
 #include "core/formats.h"
 #include "dbf_fixture.h"
+#include "recording_sink.h"
 
 namespace tolv {
 namespace {
@@ -25,26 +27,28 @@ using testing::WriteRateTable;
 using Row = std::vector<std::string>;
 using Messages = std::vector<std::pair<MessageKind, std::string>>;
 
-const std::string kMsg1 =
+const std::string kNoDateObl =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата возникновения налогового обязательства!";
-const std::string kMsg2 =
+const std::string kBadDateObl =
     "ВНИМАНИЕ: расчет пеней выполнить невозможно, т.к. дата возникновения налогового обязательства указана неверно!";
-const std::string kMsg3 = "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата расчета пеней!";
-const std::string kMsg4 = "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. дата расчета пеней указана неверно!";
-const std::string kMsg5 =
+const std::string kNoDateCalc = "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата расчета пеней!";
+const std::string kBadDateCalc =
+    "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. дата расчета пеней указана неверно!";
+const std::string kDateCalcBeforeDateObl =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. дата расчета пеней меньше даты возникновения налогового "
     "обязательства!";
-const std::string kMsg6 =
+const std::string kBadSumObl =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. сумма налогового обязательства не указана либо указана неверно!";
-const std::string kMsg7 =
+const std::string kNegativeSumObl =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. сумма налогового обязательства указана неверно!";
-const std::string kMsg8 = "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. налогового обязательство отсутствует!";
-const std::string kMsg9 =
+const std::string kNoObligation =
+    "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. налогового обязательство отсутствует!";
+const std::string kEarlyPayments =
     "ВНИМАНИЕ: среди уплаченных платежей есть платежи, дата уплаты которых меньше даты возникновения налогового "
     "обязательства. Такие платежи не будут учтены при расчете пеней!";
 const std::string kNoRate = "Расчет пеней будет прерван, т.к. не определена ставка рефинансирования на дату ";
 
-std::string Msg12(const std::string& failure)
+std::string RunFailed(const std::string& failure)
 {
     return "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. возникла ошибка <<" + failure + ">> !";
 }
@@ -374,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"01.03.2013", false, false, 0, 30, 1000},
                       {"15.03.2013", false, true, 0, 27, 1000},
                       {"31.03.2013", false, false, 0, 27, 1000}},
-                     {{MessageKind::Warning, kMsg9}}},
+                     {{MessageKind::Warning, kEarlyPayments}}},
         // Two changes starting on a payment day: the first marks the payment point, the second
         // finds it and neither adds a point nor changes its rate. The second record is never in
         // force (it ends before it starts), so the day's rate is unambiguous.
@@ -696,26 +700,35 @@ const std::string kEmpty = kEmptyDateText;
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageTest,
     ::testing::Values(
-        MessageCase{"BothDatesEmptyGiveOnlyTheFirst", Input(kEmpty, kEmpty, ""), {{E, kMsg1}}, kStopped},
-        MessageCase{"DateOblPartlyFilled", Input("01.02.    ", "31.03.2013", "1000"), {{E, kMsg2}}, kStopped},
-        MessageCase{"DateOblNoSuchDay", Input("31.04.2013", "31.03.2013", "1000"), {{E, kMsg2}}, kStopped},
-        MessageCase{"DateCalcEmpty", Input("01.02.2013", kEmpty, "1000"), {{E, kMsg3}}, kStopped},
-        MessageCase{"DateCalcPartlyFilled", Input("01.02.2013", "  .03.2013", "1000"), {{E, kMsg4}}, kStopped},
-        MessageCase{"DateCalcBeforeDateOblWinsOverBadAmount", Input("01.02.2013", "31.01.2013", "x"), {{E, kMsg5}},
-                    kStopped},
-        MessageCase{"AmountEmpty", Input("01.02.2013", "31.03.2013", ""), {{E, kMsg6}}, kStopped},
-        MessageCase{"AmountBlanks", Input("01.02.2013", "31.03.2013", "   "), {{E, kMsg6}}, kStopped},
-        MessageCase{"AmountWithComma", Input("01.02.2013", "31.03.2013", "12,5"), {{E, kMsg6}}, kStopped},
-        MessageCase{"AmountLeadingTab", Input("01.02.2013", "31.03.2013", "\t100"), {{E, kMsg6}}, kStopped},
-        MessageCase{"AmountBeyondDoubleRange", Input("01.02.2013", "31.03.2013", "1e400"), {{E, kMsg6}}, kStopped},
-        MessageCase{"AmountNegative", Input("01.02.2013", "31.03.2013", "-5"), {{E, kMsg7}}, kStopped},
-        MessageCase{"AmountZero", Input("01.02.2013", "31.03.2013", "0"), {{E, kMsg8}}, kStopped},
-        MessageCase{"AmountLonePoint", Input("01.02.2013", "31.03.2013", "."), {{E, kMsg8}}, kStopped},
-        MessageCase{"AmountNegativeZero", Input("01.02.2013", "31.03.2013", "-."), {{E, kMsg8}}, kStopped},
+        MessageCase{"BothDatesEmptyGiveOnlyTheFirst", Input(kEmpty, kEmpty, ""), {{E, kNoDateObl}}, kStopped},
+        MessageCase{"DateOblPartlyFilled", Input("01.02.    ", "31.03.2013", "1000"),
+                    {{E, kBadDateObl}}, kStopped},
+        MessageCase{"DateOblNoSuchDay", Input("31.04.2013", "31.03.2013", "1000"),
+                    {{E, kBadDateObl}}, kStopped},
+        MessageCase{"DateCalcEmpty", Input("01.02.2013", kEmpty, "1000"), {{E, kNoDateCalc}}, kStopped},
+        MessageCase{"DateCalcPartlyFilled", Input("01.02.2013", "  .03.2013", "1000"),
+                    {{E, kBadDateCalc}}, kStopped},
+        MessageCase{"DateCalcBeforeDateOblWinsOverBadAmount", Input("01.02.2013", "31.01.2013", "x"),
+                    {{E, kDateCalcBeforeDateObl}}, kStopped},
+        MessageCase{"AmountEmpty", Input("01.02.2013", "31.03.2013", ""), {{E, kBadSumObl}}, kStopped},
+        MessageCase{"AmountBlanks", Input("01.02.2013", "31.03.2013", "   "), {{E, kBadSumObl}}, kStopped},
+        MessageCase{"AmountWithComma", Input("01.02.2013", "31.03.2013", "12,5"),
+                    {{E, kBadSumObl}}, kStopped},
+        MessageCase{"AmountLeadingTab", Input("01.02.2013", "31.03.2013", "\t100"),
+                    {{E, kBadSumObl}}, kStopped},
+        MessageCase{"AmountBeyondDoubleRange", Input("01.02.2013", "31.03.2013", "1e400"),
+                    {{E, kBadSumObl}}, kStopped},
+        MessageCase{"AmountNegative", Input("01.02.2013", "31.03.2013", "-5"),
+                    {{E, kNegativeSumObl}}, kStopped},
+        MessageCase{"AmountZero", Input("01.02.2013", "31.03.2013", "0"), {{E, kNoObligation}}, kStopped},
+        MessageCase{"AmountLonePoint", Input("01.02.2013", "31.03.2013", "."),
+                    {{E, kNoObligation}}, kStopped},
+        MessageCase{"AmountNegativeZero", Input("01.02.2013", "31.03.2013", "-."),
+                    {{E, kNoObligation}}, kStopped},
         MessageCase{"EarlyRowsWarnOnceAndTheRunGoesOn",
                     Input("01.02.2013", "31.03.2013", "1000",
                           {Pay("15.01.2013", "10.00"), Pay("10.03.2013", "400.00"), Pay("31.01.2013", "10.00")}),
-                    {{W, kMsg9}},
+                    {{W, kEarlyPayments}},
                     kCompleted},
         MessageCase{"PaymentLookupInRowOrderWithoutWarning",
                     Input("01.06.2010", "31.03.2013", "1000",
@@ -725,23 +738,24 @@ INSTANTIATE_TEST_SUITE_P(
                     kStopped},
         MessageCase{"DateCalcLookupBeforeDateObl", Input("01.06.2010", "01.06.2014", "1000"),
                     {{E, kNoRate + "01.06.2014"}}, kStopped},
-        MessageCase{"DateOblLookupLast", Input("01.06.2010", "31.03.2013", "1000"), {{E, kNoRate + "01.06.2010"}},
+        MessageCase{"DateOblLookupLast", Input("01.06.2010", "31.03.2013", "1000"),
+                    {{E, kNoRate + "01.06.2010"}},
                     kStopped},
         MessageCase{"EndPointLookupAfterWarning",
                     Input("01.06.2010", "01.06.2014", "1000", {Pay("01.01.2010", "10.00")}),
-                    {{W, kMsg9}, {E, kNoRate + "01.06.2014"}},
+                    {{W, kEarlyPayments}, {E, kNoRate + "01.06.2014"}},
                     kStopped},
         MessageCase{"UnreadableAmountOfADroppedRow",
                     Input("01.02.2013", "31.03.2013", "1000", {Pay("15.01.2013", "10.00"), Pay("15.01.2013", "12,50")}),
-                    {{E, Msg12("'12,50' is not a valid floating point value")}},
+                    {{E, RunFailed("'12,50' is not a valid floating point value")}},
                     kStopped},
         MessageCase{"PaymentAmountBeyondDoubleRange",
                     Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "1e400")}),
-                    {{E, Msg12("Floating point overflow")}},
+                    {{E, RunFailed("Floating point overflow")}},
                     kStopped},
         MessageCase{"PaymentsOfOneDaySumBeyondDoubleRange",
                     Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "1e308"), Pay("10.03.2013", "1e308")}),
-                    {{E, Msg12("Floating point overflow")}},
+                    {{E, RunFailed("Floating point overflow")}},
                     kStopped}),
     [](const ::testing::TestParamInfo<MessageCase>& row) { return std::string(row.param.name); });
 
@@ -760,7 +774,7 @@ TEST(MessageTest, UnreadablePaymentDateCarriesTheReadingFailure)
     const CalculationResult result = RunCalculation(
         Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400.00"), {"   31.02.2013", "10.00"}}),
         rates.table(), Edition::Current, sink);
-    EXPECT_EQ(sink.messages, (Messages{{E, Msg12(failure)}}));
+    EXPECT_EQ(sink.messages, (Messages{{E, RunFailed(failure)}}));
     EXPECT_EQ(result.outcome, RunOutcome::Stopped);
 }
 
@@ -785,10 +799,12 @@ TEST(MessageTest, LookupsRunForNewPaymentDaysInRowOrderThenDateCalcThenDateObl)
     Rates rates;
     std::vector<std::string> asked;
     rates.table().SetObserver([&] {
-        const std::string& filter = rates.table().Filter();
-        if (rates.table().Filtered() && filter.rfind("(DTOS(D_ON)<='", 0) == 0 &&
-            (asked.empty() || asked.back() != filter.substr(14, 8)))
-            asked.push_back(filter.substr(14, 8));
+        const auto* inForce = std::get_if<InForceOn>(&rates.table().Condition());
+        if (!rates.table().Filtered() || !inForce)
+            return;
+        const std::string day = FormatDtos(inForce->day);
+        if (asked.empty() || asked.back() != day)
+            asked.push_back(day);
     });
     RecordingSink sink;
     const CalculationResult result = RunCalculation(
@@ -813,7 +829,7 @@ TEST(OverflowTest, PenaltyBeyondTheDoubleRangeStopsTheRun)
     RecordingSink sink;
     const CalculationResult result =
         RunCalculation(Input("01.01.2013", "31.12.2013", "1e308"), rates.table(), Edition::Current, sink);
-    EXPECT_EQ(sink.messages, (Messages{{E, Msg12("Floating point overflow")}}));
+    EXPECT_EQ(sink.messages, (Messages{{E, RunFailed("Floating point overflow")}}));
     EXPECT_EQ(result.outcome, RunOutcome::Stopped);
     EXPECT_TRUE(result.table.rows.empty());
 }
@@ -825,7 +841,7 @@ TEST(OverflowTest, TotalBeyondTheDoubleRangeFailsTheTableWithTheRowsSoFar)
     // Each period's penalty fits (about 1e308 each), their sum does not.
     const CalculationResult result = RunCalculation(
         Input("01.01.2013", "31.05.2013", "1e308", {Pay("11.03.2013", "1.00")}), rates.table(), Edition::Current, sink);
-    EXPECT_EQ(sink.messages, (Messages{{E, Msg12("Floating point overflow")}}));
+    EXPECT_EQ(sink.messages, (Messages{{E, RunFailed("Floating point overflow")}}));
     EXPECT_EQ(result.outcome, RunOutcome::TableFailed);
     ASSERT_EQ(result.table.rows.size(), 2u);
     EXPECT_EQ(result.table.rows[1][0], "    12.03.2013");

@@ -190,6 +190,19 @@ TEST(FormatDate, IsAlwaysDayMonthYearWithPoints)
     EXPECT_EQ(FormatDtos(36585), "20000229");
 }
 
+TEST(DateKey, OrdersDaysAsTheirDigitsAndPutsNoCalendarDayBelowAll)
+{
+    EXPECT_EQ(DateKey(41338), 20130305);
+    EXPECT_EQ(DateKey(41338.9), 20130305);
+    EXPECT_EQ(DateKey(0), 18991230);
+    EXPECT_EQ(DateKey(-1), 18991229);
+    EXPECT_EQ(DateKey(-693593), 10101);
+    EXPECT_EQ(DateKey(2958465), 99991231);
+    EXPECT_EQ(DateKey(-693594), 0);
+    EXPECT_EQ(DateKey(2958466), 0);
+    EXPECT_EQ(DateKey(std::nan("")), 0);
+}
+
 TEST(FormatDate, ReadBackGivesTheSameDay)
 {
     for (Date day : {-693593.0, -620423.0, 0.0, 36585.0, 41338.0, 2958465.0})

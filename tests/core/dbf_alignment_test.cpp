@@ -12,6 +12,7 @@
 #include "core/dbf_reader.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "recording_sink.h"
 
 namespace tolv {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "recording_sink.h"
 
 namespace tolv {
 namespace {

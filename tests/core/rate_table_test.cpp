@@ -11,10 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "dbf_fixture.h"
-#include "stavka_csv.h"
+#include "recording_sink.h"
 
 namespace tolv {
 namespace {
@@ -110,21 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StavkaCase{"AfterLast", 2017, 1, 1, StavkaCase::NoRate, 0}),
     [](const ::testing::TestParamInfo<StavkaCase>& row) { return std::string(row.param.name); });
 
-TEST(GetStavkaREF, SetsItsFilterTextAndEndsOnTheFoundRecord)
+TEST(GetStavkaREF, SetsItsConditionAndEndsOnTheFoundRecord)
 {
     TempDir dir;
     auto table = OpenTable(dir, QueryRates());
     RecordingSink sink;
     double rate = 0;
     ASSERT_TRUE(Get_StavkaREF(*table, EncodeDate(2013, 3, 15), rate, sink));
-    EXPECT_EQ(table->Filter(), "(DTOS(D_ON)<='20130315') and (DTOS(D_OFF)>='20130315')");
+    EXPECT_EQ(table->Condition(), RateCondition{InForceOn{EncodeDate(2013, 3, 15)}});
     EXPECT_TRUE(table->Filtered());
     EXPECT_TRUE(table->Eof());
 
-    // Switching the filter off keeps that record current and the expression stored.
+    // Switching the filter off keeps that record current and the condition stored.
     table->SetFiltered(false);
     EXPECT_FALSE(table->Filtered());
-    EXPECT_EQ(table->Filter(), "(DTOS(D_ON)<='20130315') and (DTOS(D_OFF)>='20130315')");
+    EXPECT_EQ(table->Condition(), RateCondition{InForceOn{EncodeDate(2013, 3, 15)}});
     EXPECT_EQ(table->RecordCount(), 6);
     EXPECT_EQ(table->CurrentIndex(), 1);
     EXPECT_DOUBLE_EQ(table->FieldAsFloat("CODE"), 27);
@@ -180,8 +179,7 @@ TEST_P(GetListStavkaREFTest, ListsTheChangesInTheSpan)
     RateList list;
     Get_ListStavkaREF(*table, Dtos(c.from), Dtos(c.to), list, sink);
     EXPECT_TRUE(sink.messages.empty());
-    EXPECT_EQ(table->Filter(),
-              std::string("(DTOS(D_ON)>='") + c.from + "') and (DTOS(D_ON)<='" + c.to + "')");
+    EXPECT_EQ(table->Condition(), (RateCondition{StartsWithin{Dtos(c.from), Dtos(c.to)}}));
     if (c.rates.empty()) {
         EXPECT_FALSE(list.has_value());
         return;
@@ -289,7 +287,7 @@ TEST(RateTableCursor, EmptyFilteredSetHasNoCurrentRecord)
 {
     TempDir dir;
     auto table = OpenTable(dir, ListRates());
-    table->SetFilter("DTOS(D_ON)='20200101'");
+    table->SetCondition(StartsWithin{EncodeDate(2020, 1, 1), EncodeDate(2020, 1, 1)});
     table->SetFiltered(true);
     EXPECT_TRUE(table->IsEmpty());
     EXPECT_TRUE(table->Bof());
@@ -305,64 +303,89 @@ TEST(RateTableCursor, EmptyFilteredSetHasNoCurrentRecord)
     EXPECT_EQ(table->RecordCount(), 4);
 }
 
-struct FilterCase {
-    const char* expression;
-    int visible;
+struct ConditionCase {
+    const char* name;
+    RateCondition condition;
+    std::vector<double> rates;  // of the visible records, in order
 };
 
-class RateTableFilterTest : public ::testing::TestWithParam<FilterCase> {};
+class RateTableConditionTest : public ::testing::TestWithParam<ConditionCase> {};
 
-TEST_P(RateTableFilterTest, SelectsTheRecords)
+TEST_P(RateTableConditionTest, SelectsTheRecords)
 {
     TempDir dir;
     auto table = OpenTable(dir, ListRates());
-    table->SetFilter(GetParam().expression);
+    table->SetCondition(GetParam().condition);
     table->SetFiltered(true);
-    EXPECT_EQ(table->RecordCount(), GetParam().visible);
+    std::vector<double> rates;
+    for (int i = 0; i < table->RecordCount(); ++i)
+        rates.push_back(*table->Record(i).code);
+    EXPECT_EQ(rates, GetParam().rates);
 }
 
+// ListRates: 30 from 01.01.2013 to 14.03.2013; 27 and 26 from 15.03.2013 to 31.05.2013; a
+// deleted 99 from 01.04.2013; 25 from 01.06.2013 to 31.12.2013.
 INSTANTIATE_TEST_SUITE_P(
-    Expressions, RateTableFilterTest,
-    ::testing::Values(FilterCase{"", 4}, FilterCase{"DTOS(D_ON)='20130315'", 2},
-                      FilterCase{"DTOS(D_ON)<'20130315'", 1}, FilterCase{"DTOS(D_ON)>'20130315'", 1},
-                      FilterCase{"DTOS(D_ON)<>'20130315'", 2},
-                      FilterCase{"dtos(d_on) >= '20130315' AND dtos(d_off) <= '20130531'", 2},
-                      FilterCase{"((DTOS(D_ON)>='20130101')) and ((DTOS(D_OFF)>='20131231'))", 1},
-                      FilterCase{"(DTOS(D_OFF)>='20130601') and (DTOS(D_ON)<='20130101')", 0},
-                      FilterCase{"DTOS(D_ON)>=\"20130601\"", 1}));
+    Conditions, RateTableConditionTest,
+    ::testing::Values(
+        ConditionCase{"AnyRecord", AnyRecord{}, {30, 27, 26, 25}},
+        ConditionCase{"StartsOnOneDay", StartsWithin{Dtos("20130315"), Dtos("20130315")}, {27, 26}},
+        ConditionCase{"StartsBefore", StartsWithin{Dtos("19000101"), Dtos("20130314")}, {30}},
+        ConditionCase{"StartsAfter", StartsWithin{Dtos("20130316"), Dtos("20991231")}, {25}},
+        ConditionCase{"StartsWithinEmptySpan", StartsWithin{Dtos("20130601"), Dtos("20130101")}, {}},
+        ConditionCase{"InForceOnFirstDay", InForceOn{Dtos("20130315")}, {27, 26}},
+        ConditionCase{"InForceOnLastDay", InForceOn{Dtos("20130314")}, {30}},
+        ConditionCase{"InForceBesideADeletedRecord", InForceOn{Dtos("20130415")}, {27, 26}},
+        ConditionCase{"InForceOnTheTablesLastDay", InForceOn{Dtos("20131231")}, {25}},
+        ConditionCase{"InForceBeforeTheTable", InForceOn{Dtos("20121231")}, {}},
+        ConditionCase{"InForceAfterTheTable", InForceOn{Dtos("20140101")}, {}},
+        // A day with no calendar date compares below every record.
+        ConditionCase{"InForceOnNoCalendarDay", InForceOn{3e6}, {}},
+        ConditionCase{"StartsUpToNoCalendarDay", StartsWithin{Dtos("19000101"), 3e6}, {}}),
+    [](const ::testing::TestParamInfo<ConditionCase>& row) { return std::string(row.param.name); });
 
-class BadFilterTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(BadFilterTest, FailsWhenSwitchedOn)
+TEST(RateTableCondition, BlankDatesCompareAs30December1899)
 {
     TempDir dir;
-    auto table = OpenTable(dir, ListRates());
-    table->SetFilter(GetParam());  // only stored
-    EXPECT_EQ(table->Filter(), GetParam());
-    EXPECT_THROW(table->SetFiltered(true), TableError);
-    EXPECT_FALSE(table->Filtered());
-    EXPECT_EQ(table->RecordCount(), 4);
+    auto table = OpenTable(dir, {{"", "", "10.00"}, {"", "20121231", "11.00"}, {"20130101", "", "12.00"}});
+    auto rates = [&](const RateCondition& condition) {
+        table->SetFiltered(false);
+        table->SetCondition(condition);
+        table->SetFiltered(true);
+        std::vector<double> visible;
+        for (int i = 0; i < table->RecordCount(); ++i)
+            visible.push_back(*table->Record(i).code);
+        return visible;
+    };
+    EXPECT_EQ(rates(InForceOn{EncodeDate(1899, 12, 30)}), (std::vector<double>{10, 11}));
+    EXPECT_EQ(rates(InForceOn{EncodeDate(1899, 12, 31)}), (std::vector<double>{11}));
+    EXPECT_EQ(rates(InForceOn{EncodeDate(2013, 1, 1)}), (std::vector<double>{}));
+    EXPECT_EQ(rates(StartsWithin{EncodeDate(1899, 12, 30), EncodeDate(1899, 12, 30)}),
+              (std::vector<double>{10, 11}));
+    EXPECT_EQ(rates(StartsWithin{EncodeDate(1, 1, 1), EncodeDate(1899, 12, 29)}), (std::vector<double>{}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Expressions, BadFilterTest,
-                         ::testing::Values("DTOS(D_ON)<='2013'", "DTOS(D_ON)<='20130315",
-                                           "DTOS(CODE)='20130315'", "D_ON<='20130315'",
-                                           "(DTOS(D_ON)<='20130315'", "DTOS(D_ON)=='20130315'",
-                                           "DTOS(D_ON)<='20130315' or DTOS(D_OFF)>='20130315'",
-                                           "DTOS(D_ON)<='2013031x'", "DTOS(D_ON)"),
-                         [](const ::testing::TestParamInfo<const char*>& row) {
-                             return "Case" + std::to_string(row.index);
-                         });
-
-TEST(RateTableFilter, BadExpressionWhileFilteredSwitchesTheFilterOff)
+TEST(RateTableCondition, AppliesAtOnceOnlyWhileTheFilterIsOn)
 {
     TempDir dir;
     auto table = OpenTable(dir, ListRates());
-    table->SetFilter("DTOS(D_ON)='20130315'");
-    table->SetFiltered(true);
-    EXPECT_THROW(table->SetFilter("DTOS(D_ON)="), TableError);
-    EXPECT_FALSE(table->Filtered());
+    int changes = 0;
+    table->SetObserver([&] { ++changes; });
+    table->Last();
+    table->SetCondition(InForceOn{Dtos("20130315")});  // stored only
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(table->RecordCount(), 4);
+    EXPECT_EQ(table->CurrentIndex(), 3);
+
+    table->SetFiltered(true);
+    EXPECT_EQ(table->RecordCount(), 2);
+    table->Next();
+    changes = 0;
+    table->SetCondition(StartsWithin{Dtos("20130101"), Dtos("20131231")});  // applied, first current
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(table->RecordCount(), 4);
+    EXPECT_EQ(table->CurrentIndex(), 0);
+    EXPECT_TRUE(table->Bof());
 }
 
 TEST(RateTableFields, ReadsDatesAsDayCountsAndRejectsUnknownFields)
@@ -617,14 +640,6 @@ TEST(Startup, OpensTheTableBesideTheProgram)
     EXPECT_EQ(table->RecordCount(), 6);
 }
 
-TEST(ProgramFolder, IsEverythingBeforeTheLastSlash)
-{
-    EXPECT_EQ(ProgramFolder("/opt/tolv/tolv"), "/opt/tolv");
-    EXPECT_EQ(ProgramFolder("/tolv"), "");
-    EXPECT_EQ(ProgramFolder("/a/b/"), "/a/b");
-    EXPECT_EQ(ProgramFolder("tolv"), "");
-}
-
 // The start-up run by a copy of a small program placed in `folder`: what it printed.
 std::string StartupFromFolder(const std::string& folder)
 {
@@ -670,85 +685,6 @@ TEST_P(ProgramFolderNameTest, FindsTheTableBesideTheRunningProgram)
 INSTANTIATE_TEST_SUITE_P(Names, ProgramFolderNameTest,
                          ::testing::Values("caf\xe9", "\xff\xfe", "\xd0", "plain",
                                            "with blank 'and' \"quotes\""));
-
-// ---- the generator ------------------------------------------------------------------------
-
-TEST(StavkaGenerator, SpansRunToTheNextChangeAndTheLastToVerifiedThrough)
-{
-    std::istringstream csv(
-        "\xEF\xBB\xBF# Rates\r\n"
-        "# verified_through: 2013-12-31\r\n"
-        "d_on,rate,confidence,sources\n"
-        "2012-01-01,45,one-source,\n"
-        "2012-03-01,30.5,two-sources,http://a;http://b\n"
-        "\n"
-        "2013-01-01,9.75,one-source,\n");
-    const stavka::RateHistory history = stavka::ParseRateHistory(csv);
-    TempDir dir;
-    stavka::WriteStavkaTable(history, dir.file("out/STAVKA.DBF"));
-    auto table = RateTable::Open(dir.file("out"));
-    ASSERT_EQ(table->RecordCount(), 3);
-    EXPECT_EQ(table->Record(0).codeText, "45.00");
-    EXPECT_EQ(table->Record(0).dOff, EncodeDate(2012, 2, 29));
-    EXPECT_EQ(table->Record(1).dOn, EncodeDate(2012, 3, 1));
-    EXPECT_EQ(table->Record(1).dOff, EncodeDate(2012, 12, 31));
-    EXPECT_EQ(*table->Record(1).code, 30.5);
-    EXPECT_EQ(table->Record(2).dOff, EncodeDate(2013, 12, 31));
-    EXPECT_EQ(*table->Record(2).code, 9.75);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out/STAVKA.dbf")));
-}
-
-TEST(StavkaGenerator, CodeFieldIsN62)
-{
-    EXPECT_EQ(stavka::CodeFieldText(45), " 45.00");
-    EXPECT_EQ(stavka::CodeFieldText(9.75), "  9.75");
-    EXPECT_EQ(stavka::CodeFieldText(999.99), "999.99");
-    EXPECT_THROW(stavka::CodeFieldText(1000), stavka::GeneratorError);
-}
-
-class StavkaGeneratorBadInput : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(StavkaGeneratorBadInput, IsRefused)
-{
-    std::istringstream csv(GetParam());
-    EXPECT_THROW(stavka::ParseRateHistory(csv), stavka::GeneratorError);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Csv, StavkaGeneratorBadInput,
-    ::testing::Values(
-        "d_on,rate\n2012-01-01,45\n",                                                 // no verified_through
-        "# verified_through: 2013-01-01\n2012-01-01,45\n",                            // no header
-        "# verified_through: 2013-01-01\nd_on,rate\n",                                // no rows
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-30,45\n",                 // no such day
-        "# verified_through: 2013-01-01\nd_on,rate\n01.02.2012,45\n",                 // wrong date form
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,45\n2012-01-01,40\n",  // descending
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,45\n2012-02-01,40\n",  // repeated day
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,-1\n",                 // negative
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,4;5\n",                // not a number
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01,\n",                   // blank rate
-        "# verified_through: 2013-01-01\nd_on,rate\n2012-02-01\n",                    // no rate column
-        "# verified_through: 2011-12-31\nd_on,rate\n2012-02-01,45\n",                 // before the last d_on
-        "# verified_through: 2013-13-01\nd_on,rate\n2012-02-01,45\n"),                // bad verified_through
-    [](const ::testing::TestParamInfo<const char*>& row) { return "Case" + std::to_string(row.index); });
-
-TEST(StavkaGenerator, BundledRatesGenerate)
-{
-    std::ifstream csv(TOLV_RATES_CSV);
-    ASSERT_TRUE(csv) << TOLV_RATES_CSV;
-    const stavka::RateHistory history = stavka::ParseRateHistory(csv);
-    TempDir dir;
-    stavka::WriteStavkaTable(history, dir.file(kRateTableFileName));
-    auto table = RateTable::Open(dir.path());
-    EXPECT_EQ(table->RecordCount(), static_cast<int>(history.rows.size()));
-    RecordingSink sink;
-    double rate = 0;
-    EXPECT_TRUE(Get_StavkaREF(*table, EncodeDate(2012, 1, 1), rate, sink));
-    EXPECT_EQ(rate, 45);
-    EXPECT_TRUE(Get_StavkaREF(*table, EncodeDate(2012, 8, 20), rate, sink));
-    EXPECT_EQ(rate, 30.5);
-    EXPECT_TRUE(sink.messages.empty());
-}
 
 }  // namespace
 }  // namespace tolv

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/rate_table.h"
+#include "recording_sink.h"
 
 int main()
 {

@@ -22,10 +22,10 @@
 #include "active_window.h"
 #include "core/dates.h"
 #include "core/formats.h"
-#include "core/message_sink.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "modal_watchdog.h"
+#include "recording_sink.h"
 #include "reference/rate_grid_model.h"
 #include "reference/rate_reference_window.h"
 #include "reference/tdbgridnew.h"
@@ -456,7 +456,7 @@ void RateReferenceWindowTest::modelPassesTheModelTester()
     QCOMPARE(model.columnCount(), 3);
 
     // The visible set changes under the model: it follows.
-    table->SetFilter("(DTOS(D_ON)>='20000301') and (DTOS(D_ON)<='20000601')");
+    table->SetCondition(tolv::StartsWithin{tolv::EncodeDate(2000, 3, 1), tolv::EncodeDate(2000, 6, 1)});
     table->SetFiltered(true);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(0, RateGridModel::ColumnCode).data().toString(), QStringLiteral("12"));

@@ -1,4 +1,4 @@
-#include "core/fatal_report.h"
+#include "platform/fatal_report.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -1,5 +1,5 @@
 // A program that ends fatally says why on standard error.
-#include "core/fatal_report.h"
+#include "platform/fatal_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
