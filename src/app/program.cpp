@@ -6,6 +6,7 @@
 #include "calculator/main_window.h"
 #include "core/fatal_report.h"
 #include "core/formats.h"
+#include "widgets/font_stand_ins.h"
 #include "widgets/qt_command_line.h"
 #include "widgets/window_environment.h"
 
@@ -17,6 +18,7 @@ int RunCalculatorProgram(int argc, char* argv[], const char* programName, Editio
     StartReadingFontConfiguration();
     QtCommandLine qtCommandLine(argc, argv);
     QApplication app(qtCommandLine.argc(), qtCommandLine.argv());
+    SetUpWindowEnvironment(app);
     LoadRegionalFormats();
     TMainForm window(edition);
     window.show();
