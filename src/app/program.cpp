@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include "app/quit_when_shown.h"
 #include "calculator/main_window.h"
 #include "core/fatal_report.h"
 #include "core/formats.h"
@@ -12,7 +11,8 @@
 
 namespace tolv {
 
-int RunCalculatorProgram(int argc, char* argv[], const char* programName, Edition edition)
+int RunCalculatorProgram(int argc, char* argv[], const char* programName, Edition edition,
+                         ShownWindowStep onceShown)
 {
     InstallFatalReport(programName);
     StartReadingFontConfiguration();
@@ -22,8 +22,8 @@ int RunCalculatorProgram(int argc, char* argv[], const char* programName, Editio
     LoadRegionalFormats();
     TMainForm window(edition);
     window.show();
-    if (qEnvironmentVariableIsSet(kQuitWhenShownVariable))
-        QuitWhenFirstShown(window);
+    if (onceShown)
+        onceShown(window);
     return app.exec();
 }
 
