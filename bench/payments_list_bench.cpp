@@ -22,6 +22,7 @@
 #include "core/dates.h"
 #include "core/edition.h"
 #include "dbf_fixture.h"
+#include "widgets/window_environment.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tolv::SetUpWindowEnvironment(app);  // the windows as the programs show them
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

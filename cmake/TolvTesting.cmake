@@ -1,6 +1,7 @@
 # tolv_add_test(<name> LABEL core|gui SOURCES ... LIBS ...)
 # core tests are GoogleTest programs, one CTest entry per test case;
-# gui tests are Qt Test programs run on the offscreen platform.
+# gui tests are Qt Test programs run on the offscreen platform, with the window test base
+# (tests/support/gui_test_case.h) linked in.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -16,7 +17,7 @@ function(tolv_add_test name)
       NO_PRETTY_VALUES
       PROPERTIES LABELS core ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   elseif(T_LABEL STREQUAL "gui")
-    target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets)
+    target_link_libraries(${name} PRIVATE tolv_gui_test_case Qt6::Test Qt6::Widgets)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       LABELS gui

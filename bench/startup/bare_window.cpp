@@ -1,6 +1,6 @@
 // The yardstick of the start-up timing: a Qt Widgets program that shows one window with one
-// line of text in Qt's default font, and nothing else, and ends as the calculator does under
-// TOLV_QUIT_WHEN_SHOWN. Any window with text starts the font system, so that cost is in both;
+// line of text in Qt's default font, and nothing else, and ends once it is on screen, as the
+// timing programs do. Any window with text starts the font system, so that cost is in both;
 // with --empty the window has no text and the font system is never started.
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "app/quit_when_shown.h"
+#include "quit_when_shown.h"
 
 int main(int argc, char* argv[])
 {

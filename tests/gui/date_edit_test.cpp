@@ -10,20 +10,14 @@
 
 #include "active_window.h"
 #include "calculator/date_edit.h"
+#include "gui_test_case.h"
 #include "gui_test_support.h"
-#include "modal_watchdog.h"
 
 using tolv::DateEdit;
 
-class DateEditTest : public QObject {
+class DateEditTest : public tolv::testing::GuiTestCase {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        const QString stray = watchdog_.take();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray));
-    }
-
     void emptyFieldReadsBlankMask()
     {
         DateEdit field;

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "gui_test_case.h"
 #include "widgets/dialog_frame.h"
 
 using namespace tolv;
@@ -58,7 +59,7 @@ void CentredOnShow::showEvent(QShowEvent* event)
 
 }  // namespace
 
-class DialogFrameTest : public QObject {
+class DialogFrameTest : public tolv::testing::GuiTestCase {
     Q_OBJECT
 
 private Q_SLOTS:

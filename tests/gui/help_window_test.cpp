@@ -12,7 +12,7 @@
 
 #include "active_window.h"
 #include "core/edition.h"
-#include "modal_watchdog.h"
+#include "gui_test_case.h"
 #include "reference/help_window.h"
 
 using tolv::Edition;
@@ -94,16 +94,10 @@ int TrailingBlanks(const QString& s)
 
 }  // namespace
 
-class HelpWindowTest : public QObject {
+class HelpWindowTest : public tolv::testing::GuiTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        const QString stray = watchdog_.take();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray));
-    }
-
     void textParagraphByParagraph_data();
     void textParagraphByParagraph();
     void blanksAndTabsSurvive();
@@ -112,9 +106,6 @@ private Q_SLOTS:
     void closingGivesResultTwo();
     void keysDoNotChangeTheText();
     void eachShowingStartsFresh();
-
-private:
-    tolv::testing::ModalWatchdog watchdog_;
 };
 
 void HelpWindowTest::textParagraphByParagraph_data()

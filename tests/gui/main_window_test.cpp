@@ -31,8 +31,8 @@
 #include "core/payment_check.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "gui_test_case.h"
 #include "gui_test_support.h"
-#include "modal_watchdog.h"
 #include "reference/tdbgridnew.h"
 
 using tolv::Edition;
@@ -218,21 +218,22 @@ void Wheel(QTableWidget* view, int notches)
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public tolv::testing::GuiTestCase {
     Q_OBJECT
-private Q_SLOTS:
-    void init()
+
+private:
+    void BeforeEachTest() override
     {
         formats_.emplace();
         tolv::ProcessFormats() = tolv::FormatSettings{};
     }
-    void cleanup()
+    void AfterEachTest() override
     {
         window_.reset();
         formats_.reset();
-        const QString stray = watchdog_.take();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray));
     }
+
+private Q_SLOTS:
 
     void startUp_data()
     {
@@ -1139,7 +1140,6 @@ private:
         QVERIFY(tolv::testing::WaitUntilActive(&w));
     }
 
-    tolv::testing::ModalWatchdog watchdog_;
     std::optional<tolv::ScopedFormats> formats_;
     std::unique_ptr<TMainForm> window_;
 };

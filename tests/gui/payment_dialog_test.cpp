@@ -16,8 +16,8 @@
 #include "calculator/payment_dialog.h"
 #include "core/formats.h"
 #include "core/payment_check.h"
+#include "gui_test_case.h"
 #include "gui_test_support.h"
-#include "modal_watchdog.h"
 
 using tolv::Edition;
 using tolv::TFormSUM;
@@ -36,16 +36,14 @@ enum class Expect { Saved, DateRefused, AmountRefused };
 
 Q_DECLARE_METATYPE(Expect)
 
-class PaymentDialogTest : public QObject {
+class PaymentDialogTest : public tolv::testing::GuiTestCase {
     Q_OBJECT
+
+private:
+    void BeforeEachTest() override { formats_.emplace(); }
+    void AfterEachTest() override { formats_.reset(); }
+
 private Q_SLOTS:
-    void init() { formats_.emplace(); }
-    void cleanup()
-    {
-        formats_.reset();
-        const QString stray = watchdog_.take();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray));
-    }
 
     void windowAsDeclared_data()
     {
@@ -455,7 +453,6 @@ private Q_SLOTS:
     }
 
 private:
-    tolv::testing::ModalWatchdog watchdog_;
     std::optional<tolv::ScopedFormats> formats_;
 };
 

@@ -1,5 +1,5 @@
-// With TOLV_QUIT_WHEN_SHOWN set a program ends by itself, successfully, once its main window is
-// on screen: the start-up timing (tools/startup_timing) counts on that.
+// A timing program (bench/startup) ends by itself, successfully, once its main window is on
+// screen: the start-up timing (tools/startup_timing) counts on that.
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,8 +18,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withTable");
         for (const bool withTable : {true, false}) {
             const char* table = withTable ? "with table" : "without table";
-            QTest::addRow("current, %s", table) << QStringLiteral(TOLV_PROGRAM_CURRENT) << withTable;
-            QTest::addRow("2014, %s", table) << QStringLiteral(TOLV_PROGRAM_2014) << withTable;
+            QTest::addRow("current, %s", table) << QStringLiteral(TOLV_TIMED_CURRENT) << withTable;
+            QTest::addRow("2014, %s", table) << QStringLiteral(TOLV_TIMED_2014) << withTable;
         }
     }
     void programEndsOnceShown()
@@ -37,7 +37,6 @@ private Q_SLOTS:
         process.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("TOLV_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
         process.setProcessEnvironment(environment);
         process.start(copy, {});
         QVERIFY(process.waitForStarted());

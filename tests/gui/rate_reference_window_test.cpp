@@ -24,7 +24,7 @@
 #include "core/formats.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
-#include "modal_watchdog.h"
+#include "gui_test_case.h"
 #include "recording_sink.h"
 #include "reference/rate_grid_model.h"
 #include "reference/rate_reference_window.h"
@@ -140,17 +140,14 @@ struct ShownWindow {
 
 }  // namespace
 
-class RateReferenceWindowTest : public QObject {
+class RateReferenceWindowTest : public tolv::testing::GuiTestCase {
     Q_OBJECT
 
+private:
+    void BeforeEachTest() override { savedLines_ = QApplication::wheelScrollLines(); }
+    void AfterEachTest() override { QApplication::setWheelScrollLines(savedLines_); }
+
 private Q_SLOTS:
-    void init() { savedLines_ = QApplication::wheelScrollLines(); }
-    void cleanup()
-    {
-        QApplication::setWheelScrollLines(savedLines_);
-        const QString stray = watchdog_.take();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray));
-    }
 
     void wheelSequence_data();
     void wheelSequence();
@@ -182,7 +179,6 @@ private Q_SLOTS:
 
 private:
     int savedLines_ = 3;
-    tolv::testing::ModalWatchdog watchdog_;
 };
 
 // Each case: the wheel setting, the starting record, the deltas sent, and after each message

@@ -30,11 +30,12 @@
 #include "core/formats.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "gui_test_case.h"
 #include "gui_test_support.h"
 #include "messages/message_form.h"
-#include "modal_watchdog.h"
 #include "reference/help_window.h"
 #include "reference/rate_reference_window.h"
+#include "widgets/font_stand_ins.h"
 #include "widgets/window_environment.h"
 
 using tolv::Edition;
@@ -174,16 +175,14 @@ void AddWindowRows()
 
 Q_DECLARE_METATYPE(Window)
 
-class WindowCaptionsTest : public QObject {
+class WindowCaptionsTest : public tolv::testing::GuiTestCase {
     Q_OBJECT
+
+private:
+    void BeforeEachTest() override { formats_.emplace(); }
+    void AfterEachTest() override { formats_.reset(); }
+
 private Q_SLOTS:
-    void init() { formats_.emplace(); }
-    void cleanup()
-    {
-        formats_.reset();
-        const QString stray = watchdog_.take();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray));
-    }
 
     // Each font name the windows ask for, and the face that the user sees for it.
     void fontNamesResolve_data()
@@ -430,7 +429,6 @@ private Q_SLOTS:
 
 private:
     std::optional<tolv::ScopedFormats> formats_;
-    tolv::testing::ModalWatchdog watchdog_;
 };
 
 QTEST_MAIN(WindowCaptionsTest)

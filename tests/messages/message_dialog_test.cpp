@@ -1,5 +1,4 @@
 #include <functional>
-#include <memory>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,11 +11,11 @@
 #include <QtTest>
 
 #include "active_window.h"
+#include "gui_test_case.h"
 #include "messages/dialog_layout.h"
 #include "messages/message_dialog.h"
 #include "messages/message_form.h"
 #include "messages/message_texts.h"
-#include "modal_watchdog.h"
 
 using namespace tolv;
 
@@ -129,31 +128,22 @@ int LeftoverDialogs()
 
 }  // namespace
 
-class MessageDialogTest : public QObject {
+class MessageDialogTest : public testing::GuiTestCase {
     Q_OBJECT
 
+public:
+    MessageDialogTest() : GuiTestCase(5000) {}
+
 private:
-    std::unique_ptr<testing::ModalWatchdog> watchdog_;
+    void AfterEachTest() override { QCOMPARE(LeftoverDialogs(), 0); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        watchdog_ = std::make_unique<testing::ModalWatchdog>(5000);
-        // Nothing is measured before the first dialog; the test of the cache relies on it.
-        for (std::int32_t width : ButtonWidthCache())
-            QCOMPARE(width, 0);
-    }
-
-    void cleanup()
-    {
-        const QString stray = watchdog_->take();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray));
-        QCOMPARE(LeftoverDialogs(), 0);
-    }
-
     // Runs first among the dialogs: the OK entry is measured now and never again.
     void widthCacheIsFilledOnceAndReused()
     {
+        // Nothing is measured before the first dialog.
+        for (std::int32_t width : ButtonWidthCache())
+            QCOMPARE(width, 0);
         const QFont original = QApplication::font("QMessageBox");
         const QFontMetrics metrics(MessageFont());
         const int okWidth = MeasureCaption(metrics, Utf8(RsContinue)) + kCaptionPadding;

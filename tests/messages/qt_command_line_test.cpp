@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "gui_test_case.h"
 #include "messages/message_form.h"
 #include "widgets/qt_command_line.h"
 
@@ -32,7 +33,7 @@ const std::vector<std::string>& TypedOptions()
 
 }  // namespace
 
-class QtCommandLineTest : public QObject {
+class QtCommandLineTest : public testing::GuiTestCase {
     Q_OBJECT
 
 private Q_SLOTS:

@@ -1,4 +1,4 @@
-#include "app/quit_when_shown.h"
+#include "quit_when_shown.h"
 
 #include <cstdlib>
 
