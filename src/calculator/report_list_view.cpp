@@ -14,6 +14,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 
+#include "widgets/whole_rows.h"
 #include "widgets/window_style.h"
 
 namespace tolv {
@@ -57,20 +58,20 @@ public:
     void doItemsLayout() override
     {
         QTableWidget::doItemsLayout();
-        KeepTopRowWhole();
+        KeepTopRowWhole(*this);
     }
 
 protected:
     void scrollContentsBy(int dx, int dy) override
     {
         QTableWidget::scrollContentsBy(dx, dy);
-        KeepTopRowWhole();
+        KeepTopRowWhole(*this);
     }
 
     void updateGeometries() override
     {
         QTableWidget::updateGeometries();
-        KeepTopRowWhole();
+        KeepTopRowWhole(*this);
     }
 
     void changeEvent(QEvent* event) override
@@ -81,18 +82,6 @@ protected:
     }
 
 private:
-    // The scroll bar counts rows; the rows start at the one it points to, also at its end.
-    void KeepTopRowWhole()
-    {
-        if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
-            return;
-        QHeaderView* rows = verticalHeader();
-        const int before = rows->offset();
-        rows->setOffsetToSectionPosition(verticalScrollBar()->value());
-        if (rows->offset() != before)
-            viewport()->update();
-    }
-
     // What a cell needs; an empty one (a row just inserted, before its items are set) needs nothing.
     int CellWidth(int row, int column) const
     {
@@ -183,7 +172,10 @@ private:
     void FitColumn(int column)
     {
         const QTableWidgetItem* header = horizontalHeaderItem(column);
-        const int own = header ? header->data(kDeclaredWidthRole).toInt() : columnWidth(column);
+        int own = header ? header->data(kDeclaredWidthRole).toInt() : columnWidth(column);
+        // A title in a larger font than the list was laid out for widens its column for good.
+        if (header && !header->text().isEmpty() && !horizontalHeader()->isHidden())
+            own = std::max(own, horizontalHeader()->sectionSizeHint(column));
         const std::map<int, int>& counts = widthCounts_[static_cast<std::size_t>(column)];
         const int widest = counts.empty() ? 0 : counts.rbegin()->first + (showGrid() ? 1 : 0);
         const int width = std::max(own, widest);

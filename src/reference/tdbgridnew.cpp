@@ -20,6 +20,7 @@
 
 #include "core/rate_table.h"
 #include "reference/rate_grid_model.h"
+#include "widgets/whole_rows.h"
 #include "widgets/window_style.h"
 
 namespace tolv {
@@ -302,6 +303,24 @@ void TdbGridnew::verticalScrollbarAction(int action)
         default:
             break;
     }
+}
+
+void TdbGridnew::doItemsLayout()
+{
+    QTableView::doItemsLayout();
+    KeepTopRowWhole(*this);
+}
+
+void TdbGridnew::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    KeepTopRowWhole(*this);
+}
+
+void TdbGridnew::updateGeometries()
+{
+    QTableView::updateGeometries();
+    KeepTopRowWhole(*this);
 }
 
 // The view scrolled by other means than an action (the bar's "scroll here", a layout change):

@@ -54,6 +54,10 @@ protected:
     // The vertical scroll bar moves the current record; the view never leaves it behind.
     void verticalScrollbarAction(int action) override;
     void verticalScrollbarValueChanged(int value) override;
+    // Every position of the view shows its top row whole, the end of the table too.
+    void doItemsLayout() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 

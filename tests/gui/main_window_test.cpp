@@ -25,6 +25,7 @@
 
 #include "active_window.h"
 #include "calculator/date_edit.h"
+#include "widgets/caption_fitting.h"
 #include "calculator/main_window.h"
 #include "calculator/payment_dialog.h"
 #include "core/formats.h"
@@ -858,6 +859,47 @@ private Q_SLOTS:
             QCOMPARE(Widths(results), FittedWidths(results, resultOwn));
         }
         QCOMPARE(Widths(results), resultOwn);
+    }
+
+    // A column the caption fitting widened for its title (a larger font than the windows were
+    // laid out for) keeps that width as rows come and go, so the title is never cut again.
+    void fittedTitlesStayWhole_data() { EditionRows(); }
+    void fittedTitlesStayWhole()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        const auto checkTitles = [](const QTableWidget* view) {
+            const QHeaderView* titles = view->horizontalHeader();
+            for (int column = 0; column < view->columnCount(); ++column)
+                QVERIFY2(titles->sectionSize(column) >= titles->sectionSizeHint(column),
+                         qPrintable(QStringLiteral("%1, column %2: %3 px for a title of %4 px")
+                                        .arg(view->objectName())
+                                        .arg(column)
+                                        .arg(titles->sectionSize(column))
+                                        .arg(titles->sectionSizeHint(column))));
+        };
+        for (QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV}) {
+            QFont larger = view->horizontalHeader()->font();
+            larger.setPixelSize(larger.pixelSize() > 0 ? larger.pixelSize() * 2 : 24);
+            view->horizontalHeader()->setFont(larger);
+        }
+        FitCaptions(&w);
+        checkTitles(w.ListViewSUM);
+        checkTitles(w.ListViewTOLV);
+
+        AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("10"));
+        checkTitles(w.ListViewSUM);
+        w.DateEdit1->setText(QStringLiteral("01.01.2013"));
+        w.LabeledEdit2->setText(QStringLiteral("1000"));
+        w.DateEdit2->setText(QStringLiteral("31.03.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        checkTitles(w.ListViewTOLV);
+        w.ListViewSUM->selectRow(0);
+        w.Button5->click();
+        checkTitles(w.ListViewSUM);
     }
 
     // Both lists scroll by whole rows: wherever they stand, the end of the list included, the top

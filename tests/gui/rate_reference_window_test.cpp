@@ -165,6 +165,7 @@ private Q_SLOTS:
     void selectionFollowsTheTableCursor();
     void keysAndClicksMoveTheTableCursor();
     void selectionStaysVisibleWithoutFocus();
+    void rowsAreShownWholeAtEveryPosition();
     void scrollBarMovesTheCurrentRecord_data();
     void scrollBarMovesTheCurrentRecord();
     void typedCharactersDoNotMoveTheRecord_data();
@@ -580,6 +581,53 @@ void RateReferenceWindowTest::keysAndClicksMoveTheTableCursor()
     QCOMPARE(SelectedRows(grid), QList<int>{2});
     QTest::keyClick(grid, Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(SelectedRows(grid), QList<int>{2});
+}
+
+// The grid scrolls by rows, and its top row is never cut by the column titles, at the end of
+// the table neither.
+void RateReferenceWindowTest::rowsAreShownWholeAtEveryPosition()
+{
+    TempDir dir;
+    auto table = OpenTable(dir, MonthlyRates(46));
+    ShownWindow shown(*table);
+    TdbGridnew* grid = shown.grid();
+    // Rows that do not fill the grid's height exactly, as another font would make them.
+    const int height = grid->viewport()->height();
+    int row = grid->rowHeight(0) + 1;
+    while (height % row == 0)
+        ++row;
+    grid->verticalHeader()->setDefaultSectionSize(row);
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        grid->setRowHeight(r, row);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = grid->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    auto topRowWhole = [grid] {
+        const int top = grid->rowAt(0);
+        return top >= 0 && grid->rowViewportPosition(top) == 0;
+    };
+    auto currentRowWhole = [grid, &table] {
+        const int y = grid->rowViewportPosition(table->CurrentIndex());
+        return y >= 0 && y + grid->rowHeight(table->CurrentIndex()) <= grid->viewport()->height();
+    };
+    const QList<std::function<void()>> moves{
+        [&] { QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier); },
+        [&] { QTest::keyClick(grid, Qt::Key_PageUp); },
+        [&] { QTest::keyClick(grid, Qt::Key_Up); },
+        [&] { bar->setValue(bar->maximum()); },
+        [&] { QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier); },
+        [&] { QTest::keyClick(grid, Qt::Key_PageDown); },
+        [&] { table->Last(); },
+    };
+    for (int i = 0; i < moves.size(); ++i) {
+        moves[i]();
+        QCoreApplication::processEvents();
+        QVERIFY2(topRowWhole(), qPrintable(QStringLiteral("move %1: top row %2 starts at %3")
+                                               .arg(i)
+                                               .arg(grid->rowAt(0))
+                                               .arg(grid->rowViewportPosition(grid->rowAt(0)))));
+        QVERIFY2(currentRowWhole(), qPrintable(QStringLiteral("move %1").arg(i)));
+    }
 }
 
 void RateReferenceWindowTest::selectionStaysVisibleWithoutFocus()
