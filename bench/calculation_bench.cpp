@@ -41,7 +41,8 @@ std::vector<FixtureRecord> WeeklyRates(int count)
     const tolv::Date first = tolv::EncodeDate(1900, 1, 1);
     for (int i = 0; i < count; ++i) {
         const tolv::Date on = first + 7.0 * i;
-        records.push_back({tolv::FormatDtos(on), tolv::FormatDtos(on + 6), std::to_string(5 + i % 40) + ".25"});
+        records.push_back(
+            {tolv::FormatDtos(on), tolv::FormatDtos(on + 6), std::to_string(5 + i % 40) + ".25"});
     }
     return records;
 }
@@ -86,7 +87,8 @@ void BM_RunCalculation(benchmark::State& state)
     const tolv::CalculationInput input = ManyPayments(count);
     {
         tolv::RecordingSink sink;
-        const tolv::CalculationResult result = tolv::RunCalculation(input, *table, tolv::Edition::Current, sink);
+        const tolv::CalculationResult result =
+            tolv::RunCalculation(input, *table, tolv::Edition::Current, sink);
         if (result.outcome != tolv::RunOutcome::Completed) {
             state.SkipWithError(sink.messages.empty() ? "run did not complete"
                                                       : sink.messages.front().second.c_str());
@@ -142,14 +144,16 @@ void ReportPeakMemory()
         const long before = MaxRssKb();
         tolv::RecordingSink sink;
         const auto start = std::chrono::steady_clock::now();
-        const tolv::CalculationResult result = tolv::RunCalculation(input, *table, tolv::Edition::Current, sink);
+        const tolv::CalculationResult result =
+            tolv::RunCalculation(input, *table, tolv::Edition::Current, sink);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const long after = MaxRssKb();
-        std::printf("Peak memory, 100000 payments: ru_maxrss %.1f MB before the run (table and input), "
-                    "%.1f MB after (+%.1f MB); one run %.1f ms, %zu result rows%s\n",
-                    before / 1024.0, after / 1024.0, (after - before) / 1024.0, ms, result.table.rows.size(),
-                    result.outcome == tolv::RunOutcome::Completed ? "" : " (run did NOT complete)");
+        std::printf(
+            "Peak memory, 100000 payments: ru_maxrss %.1f MB before the run (table and input), "
+            "%.1f MB after (+%.1f MB); one run %.1f ms, %zu result rows%s\n",
+            before / 1024.0, after / 1024.0, (after - before) / 1024.0, ms, result.table.rows.size(),
+            result.outcome == tolv::RunOutcome::Completed ? "" : " (run did NOT complete)");
         std::fflush(stdout);
         _exit(0);
     }

@@ -31,7 +31,7 @@ struct Fixture {
     {
         std::vector<tolv::testing::FixtureRecord> records = tolv::testing::ExampleRates();
         records.push_back({"20140101", "20141231", "20.00"});
-        records.push_back({"20150101", "", "25.00"});          // blank D_OFF: never in force
+        records.push_back({"20150101", "", "25.00"});                // blank D_OFF: never in force
         records.push_back({"20130310", "20130320", "99.00", true});  // deleted: takes no part
         records.push_back({"20160101", "20161231", "18.50"});
         records.push_back({"20160601", "20160630", "17.25"});  // overlaps: the later D_ON wins

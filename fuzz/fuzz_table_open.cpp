@@ -267,7 +267,8 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
         if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\0'; }))
             return std::string();
         if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            Fail("a table opened whose date field holds neither a date nor nothing", input, std::string(bytes));
+            Fail("a table opened whose date field holds neither a date nor nothing", input,
+                 std::string(bytes));
         return std::string(bytes);
     };
     std::vector<PlainRecord> records;
@@ -275,7 +276,8 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
         const std::string_view record =
             data.substr(headerLength + std::size_t{i} * recordLength, recordLength);
         if (record[0] != ' ' && record[0] != '*')
-            Fail("a table opened whose record does not start with a deletion flag", input, std::to_string(i + 1));
+            Fail("a table opened whose record does not start with a deletion flag", input,
+                 std::to_string(i + 1));
         if (record[0] == '*')
             continue;
         PlainRecord r;
@@ -288,7 +290,8 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
     const std::string_view tail = data.substr(headerLength + std::size_t{count} * recordLength);
     if (!tail.empty()) {
         const std::string_view rest = tail.substr(1);
-        const bool padding = std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0' || c == '\x1a'; });
+        const bool padding =
+            std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0' || c == '\x1a'; });
         if (tail[0] != '\x1a' || (rest.size() >= recordLength && !padding))
             Fail("a table opened with more than an end-of-file mark and less than a record after its records",
                  input, std::to_string(tail.size()));

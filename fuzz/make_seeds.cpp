@@ -19,15 +19,16 @@ int main(int argc, char** argv)
 
     tolv::testing::WriteRateTable((out / "example_rates.dbf").string(), tolv::testing::ExampleRates());
     // Out of order, blank and invalid dates, blank and odd CODE texts, a deleted record.
-    tolv::testing::WriteRateTable((out / "odd_records.dbf").string(), {
-        {"20130315", "20131231", "27.00"},
-        {"", "20121231", "16.00"},
-        {"20130101", "", "30.00"},
-        {"20130230", "20130314", "1e2"},
-        {"20140101", "20141231", ""},
-        {"20100101", "20101231", "-5.5"},
-        {"20120101", "20121231", "99.99", true},
-    });
+    tolv::testing::WriteRateTable((out / "odd_records.dbf").string(),
+                                  {
+                                      {"20130315", "20131231", "27.00"},
+                                      {"", "20121231", "16.00"},
+                                      {"20130101", "", "30.00"},
+                                      {"20130230", "20130314", "1e2"},
+                                      {"20140101", "20141231", ""},
+                                      {"20100101", "20101231", "-5.5"},
+                                      {"20120101", "20121231", "99.99", true},
+                                  });
     tolv::testing::WriteRateTable((out / "empty_table.dbf").string(), {});
 
     // A table whose header promises more records than the file holds.

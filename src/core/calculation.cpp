@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "core/amounts.h"

@@ -23,9 +23,9 @@ struct PaymentRow {
 
 // What "Рассчитать пени" reads from the window.
 struct CalculationInput {
-    std::string dateObl;   // DateEdit1
-    std::string dateCalc;  // DateEdit2
-    std::string sumObl;    // LabeledEdit2
+    std::string dateObl;               // DateEdit1
+    std::string dateCalc;              // DateEdit2
+    std::string sumObl;                // LabeledEdit2
     std::vector<PaymentRow> payments;  // ListViewSUM, in list order
 };
 

@@ -72,7 +72,10 @@ std::array<int, 3> DateOrder(const std::string& shortDateFormat)
     std::array<std::size_t, 3> first{std::string::npos, std::string::npos, std::string::npos};
     for (std::size_t i = 0; i < shortDateFormat.size(); ++i) {
         const char c = shortDateFormat[i];
-        const int part = (c == 'd' || c == 'D') ? 0 : (c == 'm' || c == 'M') ? 1 : (c == 'y' || c == 'Y') ? 2 : -1;
+        const int part = (c == 'd' || c == 'D')   ? 0
+                         : (c == 'm' || c == 'M') ? 1
+                         : (c == 'y' || c == 'Y') ? 2
+                                                  : -1;
         if (part >= 0 && first[static_cast<std::size_t>(part)] == std::string::npos)
             first[static_cast<std::size_t>(part)] = i;
     }

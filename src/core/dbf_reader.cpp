@@ -180,7 +180,8 @@ void CheckWidths(const DbfLayout& layout)
     for (const int index : {layout.dOn, layout.dOff}) {
         const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
         if (f.width != 8)
-            throw Damaged("поле даты " + Shown(f.name) + " имеет ширину " + std::to_string(f.width) + " вместо 8");
+            throw Damaged("поле даты " + Shown(f.name) + " имеет ширину " + std::to_string(f.width) +
+                          " вместо 8");
     }
     const DbfField& f = layout.fields[static_cast<std::size_t>(layout.code)];
     if (f.width > kMaxNumericWidth)
@@ -286,8 +287,9 @@ std::string DateText(const char* record, const DbfField& f, int index)
     const bool digits = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
     const bool empty = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\0'; });
     if (!digits && !empty)
-        throw TableError(Misaligned("в записи " + std::to_string(index + 1) + " поле " + f.name + " содержит «" +
-                                    Shown(std::string(bytes)) + "», а не дату из 8 цифр и не пустое значение"));
+        throw TableError(Misaligned("в записи " + std::to_string(index + 1) + " поле " + f.name +
+                                    " содержит «" + Shown(std::string(bytes)) +
+                                    "», а не дату из 8 цифр и не пустое значение"));
     return digits ? std::string(bytes) : std::string();
 }
 
@@ -305,8 +307,9 @@ bool NumberCutShort(const char* record, const DbfField& code, const DbfField& af
     const std::size_t point = text.find('.');
     const std::size_t end = std::min(text.find_first_of("eE"), text.size());
     const int decimals = point == std::string::npos || point > end ? 0 : static_cast<int>(end - point - 1);
-    return decimals > code.decimals || (decimals < code.decimals && IsNumberByte(record[code.offset + code.width - 1]) &&
-                                        IsNumberByte(record[after.offset]));
+    return decimals > code.decimals ||
+           (decimals < code.decimals && IsNumberByte(record[code.offset + code.width - 1]) &&
+            IsNumberByte(record[after.offset]));
 }
 
 bool IsBlankByte(char c)
@@ -317,7 +320,8 @@ bool IsBlankByte(char c)
 // Fields that hold a number as right-aligned text: numbers, and memo block numbers of dBase.
 bool RightAligned(const DbfField& f)
 {
-    return f.type == 'N' || f.type == 'F' || (f.width == 10 && (f.type == 'M' || f.type == 'G' || f.type == 'B'));
+    return f.type == 'N' || f.type == 'F' ||
+           (f.width == 10 && (f.type == 'M' || f.type == 'G' || f.type == 'B'));
 }
 
 // A right-aligned number in the field before CODE is blanks and then one run of characters to
@@ -352,8 +356,8 @@ struct BoundaryBeforeCode {
 
 TableError BoundaryMoved(int record, const DbfField& before)
 {
-    return TableError(Misaligned("в записи " + std::to_string(record) + " граница между полями " + Shown(before.name) +
-                                 " и CODE стоит не там, где её указывает заголовок"));
+    return TableError(Misaligned("в записи " + std::to_string(record) + " граница между полями " +
+                                 Shown(before.name) + " и CODE стоит не там, где её указывает заголовок"));
 }
 
 // Two numbers with blanks between them: the end of the field before CODE and CODE's own
@@ -365,9 +369,8 @@ bool SplitNumber(std::string_view text)
         return false;
     const std::size_t rest = text.find_first_not_of(" \0", blank);
     auto numeric = [](std::string_view part) {
-        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
-            return IsNumberByte(c) || c == '-' || c == '+';
-        });
+        return !part.empty() && std::all_of(part.begin(), part.end(),
+                                            [](char c) { return IsNumberByte(c) || c == '-' || c == '+'; });
     };
     return rest != std::string_view::npos && numeric(text.substr(0, blank)) && numeric(text.substr(rest));
 }
@@ -396,8 +399,9 @@ std::vector<unsigned char> ReadBytes(int fd, const std::string& path, std::uint6
 // the records do not lie where the header says.
 void CheckTail(int fd, const std::string& path, const DbfLayout& layout, std::uint64_t fileSize)
 {
-    const std::uint64_t recordsEnd = static_cast<std::uint64_t>(layout.headerLength) +
-                                     std::uint64_t{layout.recordCount} * static_cast<std::uint64_t>(layout.recordLength);
+    const std::uint64_t recordsEnd =
+        static_cast<std::uint64_t>(layout.headerLength) +
+        std::uint64_t{layout.recordCount} * static_cast<std::uint64_t>(layout.recordLength);
     const auto size = static_cast<std::size_t>(fileSize - recordsEnd);
     if (size == 0)
         return;
@@ -405,15 +409,15 @@ void CheckTail(int fd, const std::string& path, const DbfLayout& layout, std::ui
     const auto record = static_cast<std::size_t>(layout.recordLength);
     constexpr unsigned char kEndOfFile = 0x1A;
     if (tail[0] == kEndOfFile &&
-        (tail.size() - 1 < record ||
-         std::all_of(tail.begin() + 1, tail.end(), [](unsigned char b) { return b == 0 || b == kEndOfFile; })))
+        (tail.size() - 1 < record || std::all_of(tail.begin() + 1, tail.end(),
+                                                 [](unsigned char b) { return b == 0 || b == kEndOfFile; })))
         return;
     if (tail.size() >= record)
         throw TableError(Misaligned("число записей в заголовке (" + std::to_string(layout.recordCount) +
                                     ") меньше числа записей в файле (" +
                                     std::to_string(layout.recordCount + tail.size() / record) + ")"));
-    throw TableError(Misaligned("за последней записью в файле остаются лишние байты (" + std::to_string(tail.size()) +
-                                ") вместо признака конца файла"));
+    throw TableError(Misaligned("за последней записью в файле остаются лишние байты (" +
+                                std::to_string(tail.size()) + ") вместо признака конца файла"));
 }
 
 }  // namespace
@@ -493,8 +497,8 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
     }
     if (layout.recordLength != recordLength)
         throw Damaged("длина записи " + std::to_string(layout.recordLength) +
-                      " не равна сумме ширин полей с байтом пометки удаления (" + std::to_string(recordLength) +
-                      ")");
+                      " не равна сумме ширин полей с байтом пометки удаления (" +
+                      std::to_string(recordLength) + ")");
 
     const std::uint64_t needed =
         static_cast<std::uint64_t>(layout.headerLength) +
@@ -503,7 +507,8 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
         throw TableError("заголовок таблицы не согласуется с размером файла: число записей (" +
                          std::to_string(layout.recordCount) + ") и длина записи (" +
                          std::to_string(recordLength) + " байт) требуют не менее " + std::to_string(needed) +
-                         " байт, а в файле " + std::to_string(fileSize) + " байт; файл обрезан или повреждён.");
+                         " байт, а в файле " + std::to_string(fileSize) +
+                         " байт; файл обрезан или повреждён.");
     return layout;
 }
 
@@ -574,8 +579,9 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
         if (before && !RightAligned(*before))
             boundary.Record(record, *before, code, r.values.code.has_value(), i);
         if (SplitNumber(r.values.codeText))
-            throw TableError(Misaligned("в записи " + std::to_string(i + 1) + " поле CODE содержит части двух чисел («" +
-                                        r.values.codeText + "»)"));
+            throw TableError(Misaligned("в записи " + std::to_string(i + 1) +
+                                        " поле CODE содержит части двух чисел («" + r.values.codeText +
+                                        "»)"));
         records.push_back(std::move(r));
     }
     if (boundary.Moved())

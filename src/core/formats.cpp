@@ -29,14 +29,29 @@ bool PatternFromDateFormat(std::string_view cformat, std::string& pattern, char&
                i + 1 < cformat.size())
             c = cformat[++i];
         switch (c) {
-        case 'd': expanded += "\x01"; break;
-        case 'e': expanded += "\x01"; break;
-        case 'm': expanded += "\x02"; break;
-        case 'y': expanded += "\x03"; break;
-        case 'Y': expanded += "\x04"; break;
-        case 'F': expanded += "\x04-\x02-\x01"; break;
-        case 'D': expanded += "\x02/\x01/\x03"; break;
-        default: return false;  // weekday, month names, era...: not a numeric date
+            case 'd':
+                expanded += "\x01";
+                break;
+            case 'e':
+                expanded += "\x01";
+                break;
+            case 'm':
+                expanded += "\x02";
+                break;
+            case 'y':
+                expanded += "\x03";
+                break;
+            case 'Y':
+                expanded += "\x04";
+                break;
+            case 'F':
+                expanded += "\x04-\x02-\x01";
+                break;
+            case 'D':
+                expanded += "\x02/\x01/\x03";
+                break;
+            default:
+                return false;  // weekday, month names, era...: not a numeric date
         }
     }
 

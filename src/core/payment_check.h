@@ -9,7 +9,8 @@
 namespace tolv {
 
 inline constexpr const char* kPaymentDateMessage = "О ш и б к а:   укажите правильно дату уплаты!";
-inline constexpr const char* kPaymentAmountMessage = "О ш и б к а:   укажите правильно сумму уплаченного платежа!";
+inline constexpr const char* kPaymentAmountMessage =
+    "О ш и б к а:   укажите правильно сумму уплаченного платежа!";
 
 enum class PaymentCheckOutcome { Accepted, DateRejected, AmountRejected };
 

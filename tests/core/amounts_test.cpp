@@ -51,16 +51,15 @@ TEST_P(RoundAmountTable, Rounds)
 
 INSTANTIATE_TEST_SUITE_P(
     TwoDecimals, RoundAmountTable,
-    ::testing::Values(RoundCase{2.345, 2, 2.35}, RoundCase{1.2349, 2, 1.23}, RoundCase{1.23499, 2, 1.23},
-                      RoundCase{1.234995, 2, 1.23},
-                      // 0.49995 of a cent is above the 0.4999 threshold
-                      RoundCase{1.2349995, 2, 1.24}, RoundCase{-1.2349995, 2, -1.24}, RoundCase{0.005, 2, 0.01},
-                      RoundCase{0.00499, 2, 0.0}, RoundCase{31.666666666666668, 2, 31.67},
-                      RoundCase{1000, 2, 1000}, RoundCase{-2.345, 2, -2.35}, RoundCase{0.0, 2, 0.0},
-                      RoundCase{123456789.125, 2, 123456789.13},
-                      // extended precision keeps the scaled value of the largest doubles finite
-                      RoundCase{1e300, 2, 1e300}, RoundCase{DBL_MAX, 2, DBL_MAX},
-                      RoundCase{-DBL_MAX, 0, -DBL_MAX}));
+    ::testing::Values(
+        RoundCase{2.345, 2, 2.35}, RoundCase{1.2349, 2, 1.23}, RoundCase{1.23499, 2, 1.23},
+        RoundCase{1.234995, 2, 1.23},
+        // 0.49995 of a cent is above the 0.4999 threshold
+        RoundCase{1.2349995, 2, 1.24}, RoundCase{-1.2349995, 2, -1.24}, RoundCase{0.005, 2, 0.01},
+        RoundCase{0.00499, 2, 0.0}, RoundCase{31.666666666666668, 2, 31.67}, RoundCase{1000, 2, 1000},
+        RoundCase{-2.345, 2, -2.35}, RoundCase{0.0, 2, 0.0}, RoundCase{123456789.125, 2, 123456789.13},
+        // extended precision keeps the scaled value of the largest doubles finite
+        RoundCase{1e300, 2, 1e300}, RoundCase{DBL_MAX, 2, DBL_MAX}, RoundCase{-DBL_MAX, 0, -DBL_MAX}));
 
 INSTANTIATE_TEST_SUITE_P(WholeUnits, RoundAmountTable,
                          ::testing::Values(RoundCase{31.666666666666668, 0, 32}, RoundCase{0.5, 0, 1},

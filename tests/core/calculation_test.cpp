@@ -30,21 +30,25 @@ using Messages = std::vector<std::pair<MessageKind, std::string>>;
 const std::string kNoDateObl =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата возникновения налогового обязательства!";
 const std::string kBadDateObl =
-    "ВНИМАНИЕ: расчет пеней выполнить невозможно, т.к. дата возникновения налогового обязательства указана неверно!";
-const std::string kNoDateCalc = "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата расчета пеней!";
+    "ВНИМАНИЕ: расчет пеней выполнить невозможно, т.к. дата возникновения налогового обязательства указана "
+    "неверно!";
+const std::string kNoDateCalc =
+    "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата расчета пеней!";
 const std::string kBadDateCalc =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. дата расчета пеней указана неверно!";
 const std::string kDateCalcBeforeDateObl =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. дата расчета пеней меньше даты возникновения налогового "
     "обязательства!";
 const std::string kBadSumObl =
-    "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. сумма налогового обязательства не указана либо указана неверно!";
+    "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. сумма налогового обязательства не указана либо указана "
+    "неверно!";
 const std::string kNegativeSumObl =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. сумма налогового обязательства указана неверно!";
 const std::string kNoObligation =
     "ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. налогового обязательство отсутствует!";
 const std::string kEarlyPayments =
-    "ВНИМАНИЕ: среди уплаченных платежей есть платежи, дата уплаты которых меньше даты возникновения налогового "
+    "ВНИМАНИЕ: среди уплаченных платежей есть платежи, дата уплаты которых меньше даты возникновения "
+    "налогового "
     "обязательства. Такие платежи не будут учтены при расчете пеней!";
 const std::string kNoRate = "Расчет пеней будет прерван, т.к. не определена ставка рефинансирования на дату ";
 
@@ -140,8 +144,8 @@ TEST(WorkedExampleTest, ARuleAppliesFromDateObl)
 {
     Rates rates;
     RecordingSink sink;
-    const auto tl =
-        BuildTimeline(Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400.00")}), rates.table(), sink);
+    const auto tl = BuildTimeline(Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400.00")}),
+                                  rates.table(), sink);
     ASSERT_TRUE(tl);
     EXPECT_TRUE(sink.messages.empty());
     ExpectPoints(tl->events, {
@@ -164,8 +168,8 @@ TEST(WorkedExampleTest, BWindowStartsAtLastPaymentBefore2012)
 {
     Rates rates;
     RecordingSink sink;
-    const auto tl =
-        BuildTimeline(Input("15.11.2011", "29.02.2012", "2000", {Pay("01.12.2011", "500.00")}), rates.table(), sink);
+    const auto tl = BuildTimeline(Input("15.11.2011", "29.02.2012", "2000", {Pay("01.12.2011", "500.00")}),
+                                  rates.table(), sink);
     ASSERT_TRUE(tl);
     ExpectPoints(tl->events, {
                                  {"15.11.2011", false, false, 0, 12, 2000},
@@ -248,16 +252,34 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RuleDecisionTest,
     ::testing::Values(
         RuleCase{"DateOblOnNewRuleDate", "01.01.2012", "31.03.2012", {}, true, "01.01.2012"},
-        RuleCase{"DateOblAfter", "01.02.2013", "31.03.2013", {Pay("10.03.2013", "400.00")}, true, "01.02.2013"},
-        RuleCase{"NoPaymentBefore", "15.11.2011", "29.02.2012", {Pay("10.01.2012", "10.00")}, true, "15.11.2011"},
-        RuleCase{"PaymentOnNewRuleDateIsNotBefore", "15.11.2011", "29.02.2012", {Pay("01.01.2012", "10.00")}, true,
+        RuleCase{
+            "DateOblAfter", "01.02.2013", "31.03.2013", {Pay("10.03.2013", "400.00")}, true, "01.02.2013"},
+        RuleCase{
+            "NoPaymentBefore", "15.11.2011", "29.02.2012", {Pay("10.01.2012", "10.00")}, true, "15.11.2011"},
+        RuleCase{"PaymentOnNewRuleDateIsNotBefore",
+                 "15.11.2011",
+                 "29.02.2012",
+                 {Pay("01.01.2012", "10.00")},
+                 true,
                  "15.11.2011"},
-        RuleCase{"LastPaymentBeforeWithBase", "15.11.2011", "29.02.2012",
-                 {Pay("20.12.2011", "10.00"), Pay("01.12.2011", "10.00")}, true, "20.12.2011"},
-        RuleCase{"LastPaymentBeforeWithZeroBase", "15.11.2011", "29.02.2012",
-                 {Pay("01.12.2011", "1000.00"), Pay("20.12.2011", "10.00")}, false, ""},
-        RuleCase{"LastPaymentBeforeWithNegativeBase", "15.11.2011", "29.02.2012",
-                 {Pay("01.12.2011", "1200.00"), Pay("20.12.2011", "10.00")}, false, ""},
+        RuleCase{"LastPaymentBeforeWithBase",
+                 "15.11.2011",
+                 "29.02.2012",
+                 {Pay("20.12.2011", "10.00"), Pay("01.12.2011", "10.00")},
+                 true,
+                 "20.12.2011"},
+        RuleCase{"LastPaymentBeforeWithZeroBase",
+                 "15.11.2011",
+                 "29.02.2012",
+                 {Pay("01.12.2011", "1000.00"), Pay("20.12.2011", "10.00")},
+                 false,
+                 ""},
+        RuleCase{"LastPaymentBeforeWithNegativeBase",
+                 "15.11.2011",
+                 "29.02.2012",
+                 {Pay("01.12.2011", "1200.00"), Pay("20.12.2011", "10.00")},
+                 false,
+                 ""},
         RuleCase{"DateCalcBefore", "01.06.2011", "31.12.2011", {}, false, ""}),
     [](const ::testing::TestParamInfo<RuleCase>& row) { return std::string(row.param.name); });
 
@@ -310,27 +332,29 @@ std::vector<FixtureRecord> ExampleRatesWith(FixtureRecord extra)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimelineEdgeTest,
     ::testing::Values(
-        TimelineCase{"SeveralRowsOfOneDayMakeOnePointWhereverTheyStand",
-                     ExampleRates(),
-                     Input("01.02.2013", "31.03.2013", "1000",
-                           {Pay("10.03.2013", "250.00"), Pay("20.03.2013", "100.00"), Pay("10.03.2013", "150.00")}),
-                     {{"01.02.2013", false, false, 0, 30, 1000},
-                      {"10.03.2013", true, false, 400, 30, 1000},
-                      {"15.03.2013", false, true, 0, 27, 600},
-                      {"20.03.2013", true, false, 100, 27, 600},
-                      {"31.03.2013", false, false, 0, 27, 500}},
-                     {}},
-        TimelineCase{"OutstandingAmountStopsAtExactZero",
-                     ExampleRates(),
-                     Input("01.03.2013", "31.03.2013", "1000",
-                           {Pay("05.03.2013", "600.00"), Pay("10.03.2013", "400.00"), Pay("20.03.2013", "100.00")}),
-                     {{"01.03.2013", false, false, 0, 30, 1000},
-                      {"05.03.2013", true, false, 600, 30, 1000},
-                      {"10.03.2013", true, false, 400, 30, 400},
-                      {"15.03.2013", false, true, 0, 27, 0},
-                      {"20.03.2013", true, false, 100, 27, 0},
-                      {"31.03.2013", false, false, 0, 27, 0}},
-                     {}},
+        TimelineCase{
+            "SeveralRowsOfOneDayMakeOnePointWhereverTheyStand",
+            ExampleRates(),
+            Input("01.02.2013", "31.03.2013", "1000",
+                  {Pay("10.03.2013", "250.00"), Pay("20.03.2013", "100.00"), Pay("10.03.2013", "150.00")}),
+            {{"01.02.2013", false, false, 0, 30, 1000},
+             {"10.03.2013", true, false, 400, 30, 1000},
+             {"15.03.2013", false, true, 0, 27, 600},
+             {"20.03.2013", true, false, 100, 27, 600},
+             {"31.03.2013", false, false, 0, 27, 500}},
+            {}},
+        TimelineCase{
+            "OutstandingAmountStopsAtExactZero",
+            ExampleRates(),
+            Input("01.03.2013", "31.03.2013", "1000",
+                  {Pay("05.03.2013", "600.00"), Pay("10.03.2013", "400.00"), Pay("20.03.2013", "100.00")}),
+            {{"01.03.2013", false, false, 0, 30, 1000},
+             {"05.03.2013", true, false, 600, 30, 1000},
+             {"10.03.2013", true, false, 400, 30, 400},
+             {"15.03.2013", false, true, 0, 27, 0},
+             {"20.03.2013", true, false, 100, 27, 0},
+             {"31.03.2013", false, false, 0, 27, 0}},
+            {}},
         TimelineCase{"OverpaymentCarriesANegativeAmount",
                      ExampleRates(),
                      Input("01.03.2013", "10.03.2013", "1000", {Pay("05.03.2013", "1200.00")}),
@@ -349,8 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimelineCase{"RateChangeOnDateSplitFromChangesNothing",
                      ExampleRates(),
                      Input("15.03.2013", "31.03.2013", "1000"),
-                     {{"15.03.2013", false, false, 0, 27, 1000},
-                      {"31.03.2013", false, false, 0, 27, 1000}},
+                     {{"15.03.2013", false, false, 0, 27, 1000}, {"31.03.2013", false, false, 0, 27, 1000}},
                      {}},
         TimelineCase{"RateChangeOnAPaymentDayMarksThatPoint",
                      ExampleRates(),
@@ -362,8 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimelineCase{"RateChangeOnDateCalcMarksThatPoint",
                      ExampleRates(),
                      Input("01.03.2013", "15.03.2013", "1000"),
-                     {{"01.03.2013", false, false, 0, 30, 1000},
-                      {"15.03.2013", false, true, 0, 27, 1000}},
+                     {{"01.03.2013", false, false, 0, 30, 1000}, {"15.03.2013", false, true, 0, 27, 1000}},
                      {}},
         // 15.03.2013 is also the first day of a rate: the one-day window neither marks nor adds.
         TimelineCase{"OnePointWhenDatesAreEqual",
@@ -374,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Every row dropped: only the start and end points (and the rate change between them).
         TimelineCase{"AllRowsDropped",
                      ExampleRates(),
-                     Input("01.03.2013", "31.03.2013", "1000", {Pay("28.02.2013", "10.00"), Pay("01.04.2013", "10.00")}),
+                     Input("01.03.2013", "31.03.2013", "1000",
+                           {Pay("28.02.2013", "10.00"), Pay("01.04.2013", "10.00")}),
                      {{"01.03.2013", false, false, 0, 30, 1000},
                       {"15.03.2013", false, true, 0, 27, 1000},
                       {"31.03.2013", false, false, 0, 27, 1000}},
@@ -410,8 +433,8 @@ TEST(TimelineTest, RowsAreNeverChangedAndAmountsEnterAsListed)
 {
     Rates rates;
     RecordingSink sink;
-    const CalculationInput input =
-        Input("01.03.2013", "10.03.2013", "1000.005", {Pay("05.03.2013", "  0.10  "), Pay("05.03.2013", "0.20")});
+    const CalculationInput input = Input("01.03.2013", "10.03.2013", "1000.005",
+                                         {Pay("05.03.2013", "  0.10  "), Pay("05.03.2013", "0.20")});
     const CalculationInput copy = input;
     const auto tl = BuildTimeline(input, rates.table(), sink);
     ASSERT_TRUE(tl);
@@ -439,8 +462,8 @@ TEST(PeriodsTest, CoverEveryDayExactlyOnce)
             rows.push_back(Pay(FormatDate(dateObl + static_cast<int>(random() % (span + 1))),
                                std::to_string(random() % 300) + ".00"));
         RecordingSink sink;
-        const auto tl = BuildTimeline(Input(FormatDate(dateObl), FormatDate(dateCalc), "1000", rows), rates.table(),
-                                      sink);
+        const auto tl = BuildTimeline(Input(FormatDate(dateObl), FormatDate(dateCalc), "1000", rows),
+                                      rates.table(), sink);
         ASSERT_TRUE(tl);
         const PeriodList periods = BuildPeriods(tl->events, tl->dateObl);
         SCOPED_TRACE(FormatDate(dateObl) + " - " + FormatDate(dateCalc) + ", rows " + std::to_string(count));
@@ -483,102 +506,105 @@ TEST_P(CurrentEditionRunTest, RowsAndTotal)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurrentEditionRunTest,
-    ::testing::Values(
-        RunCase{"ExampleA",
-                Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400.00")}),
-                {CurrentRow("01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67"),
-                 CurrentRow("11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00"),
-                 CurrentRow("15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65")},
-                "41.32"},
-        RunCase{"NewRateTheDayAfterAPayment",
-                Input("01.02.2013", "31.03.2013", "1000", {Pay("14.03.2013", "400.00"), Pay("20.03.2013", "600.00")}),
-                {CurrentRow("01.02.2013", "14.03.2013", "42", "30.00", "1000.00", "35.00"),
-                 CurrentRow("15.03.2013", "20.03.2013", "6", "27.00", "600.00", "2.70")},
-                "37.70"},
-        RunCase{"PaymentOnFirstDayOfNewRate",
-                Input("01.03.2013", "31.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
-                {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
-                 CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75"),
-                 CurrentRow("16.03.2013", "31.03.2013", "16", "27.00", "600.00", "7.20")},
-                "19.62"},
-        RunCase{"DateCalcOnFirstDayOfNewRate",
-                Input("01.03.2013", "15.03.2013", "1000"),
-                {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
-                 CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
-                "12.42"},
-        RunCase{"OnePoint",
-                Input("10.03.2013", "10.03.2013", "1000"),
-                {CurrentRow("10.03.2013", "10.03.2013", "1", "30.00", "1000.00", "0.83")},
-                "0.83"},
-        RunCase{"ExampleB",
-                Input("15.11.2011", "29.02.2012", "2000", {Pay("01.12.2011", "500.00")}),
-                {CurrentRow("15.11.2011", "01.12.2011", "17", "12.00", "2000.00", "11.33"),
-                 CurrentRow("02.12.2011", "14.12.2011", "13", "12.00", "1500.00", "6.50"),
-                 CurrentRow("15.12.2011", "14.02.2012", "62", "14.00", "1500.00", "36.17"),
-                 CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
-                "64.00"},
-        RunCase{"ExampleC",
-                Input("01.06.2011", "31.03.2012", "1000", {Pay("01.08.2011", "1000.00"), Pay("01.09.2011", "50.00")}),
-                {CurrentRow("01.06.2011", "01.08.2011", "62", "10.00", "1000.00", "17.22")},
-                "17.22"},
-        RunCase{"PaymentOnDateObl",
-                Input("01.03.2013", "31.03.2013", "1000", {Pay("01.03.2013", "400.00")}),
-                {CurrentRow("01.03.2013", "01.03.2013", "1", "30.00", "1000.00", "0.83"),
-                 CurrentRow("02.03.2013", "14.03.2013", "13", "30.00", "600.00", "6.50"),
-                 CurrentRow("15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65")},
-                "14.98"},
-        RunCase{"PaymentOnDateCalc",
-                Input("01.02.2013", "10.03.2013", "1000", {Pay("10.03.2013", "400.00")}),
-                {CurrentRow("01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67")},
-                "31.67"},
-        RunCase{"OutstandingReachesZero",
-                Input("01.03.2013", "31.03.2013", "1000",
-                      {Pay("05.03.2013", "600.00"), Pay("10.03.2013", "400.00"), Pay("20.03.2013", "100.00")}),
-                {CurrentRow("01.03.2013", "05.03.2013", "5", "30.00", "1000.00", "4.17"),
-                 CurrentRow("06.03.2013", "10.03.2013", "5", "30.00", "400.00", "1.67")},
-                "5.84"},
-        RunCase{"PaymentsAboveObligation",
-                Input("01.03.2013", "10.03.2013", "1000", {Pay("05.03.2013", "1200.00")}),
-                {CurrentRow("01.03.2013", "05.03.2013", "5", "30.00", "1000.00", "4.17")},
-                "4.17"},
-        RunCase{"TinyObligation",
-                Input("01.03.2013", "10.03.2013", "0.01"),
-                {CurrentRow("01.03.2013", "10.03.2013", "10", "30.00", "0.01", "0.00")},
-                ""},
-        RunCase{"NewRateOnDateCalcTheDayAfterAPayment",
-                Input("01.03.2013", "15.03.2013", "1000", {Pay("14.03.2013", "400.00")}),
-                {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
-                 CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "600.00", "0.45")},
-                "12.12"},
-        RunCase{"PaymentOnDateCalcOnFirstDayOfNewRate",
-                Input("01.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
-                {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
-                 CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
-                "12.42"},
-        RunCase{"PaymentOnTheOnlyDay",
-                Input("15.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
-                {CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
-                "0.75"},
-        // Before 2012 a period ending on a payment day takes that day's rate, even where an
-        // older rate was in force at its start.
-        RunCase{"WindowFromAPaymentOnTheDayARateStarts",
-                Input("15.11.2011", "29.02.2012", "2000", {Pay("15.12.2011", "500.00")}),
-                {CurrentRow("15.11.2011", "15.12.2011", "31", "14.00", "2000.00", "24.11"),
-                 CurrentRow("16.12.2011", "14.02.2012", "61", "14.00", "1500.00", "35.58"),
-                 CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
-                "69.69"},
-        RunCase{"RateChangeBeforeTheWindowDoesNotCut",
-                Input("15.11.2011", "29.02.2012", "2000", {Pay("20.12.2011", "500.00")}),
-                {CurrentRow("15.11.2011", "20.12.2011", "36", "14.00", "2000.00", "28.00"),
-                 CurrentRow("21.12.2011", "14.02.2012", "56", "14.00", "1500.00", "32.67"),
-                 CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
-                "70.67"},
-        RunCase{"RowsOutsideTheSpanOfDatesAreDroppedSilentlyAfterDateCalc",
-                Input("01.02.2013", "31.03.2013", "1000", {Pay("01.04.2013", "900.00"), Pay("10.03.2013", "400.00")}),
-                {CurrentRow("01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67"),
-                 CurrentRow("11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00"),
-                 CurrentRow("15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65")},
-                "41.32"}),
+    ::testing::Values(RunCase{"ExampleA",
+                              Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400.00")}),
+                              {CurrentRow("01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67"),
+                               CurrentRow("11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00"),
+                               CurrentRow("15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65")},
+                              "41.32"},
+                      RunCase{"NewRateTheDayAfterAPayment",
+                              Input("01.02.2013", "31.03.2013", "1000",
+                                    {Pay("14.03.2013", "400.00"), Pay("20.03.2013", "600.00")}),
+                              {CurrentRow("01.02.2013", "14.03.2013", "42", "30.00", "1000.00", "35.00"),
+                               CurrentRow("15.03.2013", "20.03.2013", "6", "27.00", "600.00", "2.70")},
+                              "37.70"},
+                      RunCase{"PaymentOnFirstDayOfNewRate",
+                              Input("01.03.2013", "31.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                              {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
+                               CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75"),
+                               CurrentRow("16.03.2013", "31.03.2013", "16", "27.00", "600.00", "7.20")},
+                              "19.62"},
+                      RunCase{"DateCalcOnFirstDayOfNewRate",
+                              Input("01.03.2013", "15.03.2013", "1000"),
+                              {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
+                               CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
+                              "12.42"},
+                      RunCase{"OnePoint",
+                              Input("10.03.2013", "10.03.2013", "1000"),
+                              {CurrentRow("10.03.2013", "10.03.2013", "1", "30.00", "1000.00", "0.83")},
+                              "0.83"},
+                      RunCase{"ExampleB",
+                              Input("15.11.2011", "29.02.2012", "2000", {Pay("01.12.2011", "500.00")}),
+                              {CurrentRow("15.11.2011", "01.12.2011", "17", "12.00", "2000.00", "11.33"),
+                               CurrentRow("02.12.2011", "14.12.2011", "13", "12.00", "1500.00", "6.50"),
+                               CurrentRow("15.12.2011", "14.02.2012", "62", "14.00", "1500.00", "36.17"),
+                               CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
+                              "64.00"},
+                      RunCase{"ExampleC",
+                              Input("01.06.2011", "31.03.2012", "1000",
+                                    {Pay("01.08.2011", "1000.00"), Pay("01.09.2011", "50.00")}),
+                              {CurrentRow("01.06.2011", "01.08.2011", "62", "10.00", "1000.00", "17.22")},
+                              "17.22"},
+                      RunCase{"PaymentOnDateObl",
+                              Input("01.03.2013", "31.03.2013", "1000", {Pay("01.03.2013", "400.00")}),
+                              {CurrentRow("01.03.2013", "01.03.2013", "1", "30.00", "1000.00", "0.83"),
+                               CurrentRow("02.03.2013", "14.03.2013", "13", "30.00", "600.00", "6.50"),
+                               CurrentRow("15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65")},
+                              "14.98"},
+                      RunCase{"PaymentOnDateCalc",
+                              Input("01.02.2013", "10.03.2013", "1000", {Pay("10.03.2013", "400.00")}),
+                              {CurrentRow("01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67")},
+                              "31.67"},
+                      RunCase{"OutstandingReachesZero",
+                              Input("01.03.2013", "31.03.2013", "1000",
+                                    {Pay("05.03.2013", "600.00"), Pay("10.03.2013", "400.00"),
+                                     Pay("20.03.2013", "100.00")}),
+                              {CurrentRow("01.03.2013", "05.03.2013", "5", "30.00", "1000.00", "4.17"),
+                               CurrentRow("06.03.2013", "10.03.2013", "5", "30.00", "400.00", "1.67")},
+                              "5.84"},
+                      RunCase{"PaymentsAboveObligation",
+                              Input("01.03.2013", "10.03.2013", "1000", {Pay("05.03.2013", "1200.00")}),
+                              {CurrentRow("01.03.2013", "05.03.2013", "5", "30.00", "1000.00", "4.17")},
+                              "4.17"},
+                      RunCase{"TinyObligation",
+                              Input("01.03.2013", "10.03.2013", "0.01"),
+                              {CurrentRow("01.03.2013", "10.03.2013", "10", "30.00", "0.01", "0.00")},
+                              ""},
+                      RunCase{"NewRateOnDateCalcTheDayAfterAPayment",
+                              Input("01.03.2013", "15.03.2013", "1000", {Pay("14.03.2013", "400.00")}),
+                              {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
+                               CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "600.00", "0.45")},
+                              "12.12"},
+                      RunCase{"PaymentOnDateCalcOnFirstDayOfNewRate",
+                              Input("01.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                              {CurrentRow("01.03.2013", "14.03.2013", "14", "30.00", "1000.00", "11.67"),
+                               CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
+                              "12.42"},
+                      RunCase{"PaymentOnTheOnlyDay",
+                              Input("15.03.2013", "15.03.2013", "1000", {Pay("15.03.2013", "400.00")}),
+                              {CurrentRow("15.03.2013", "15.03.2013", "1", "27.00", "1000.00", "0.75")},
+                              "0.75"},
+                      // Before 2012 a period ending on a payment day takes that day's rate, even where an
+                      // older rate was in force at its start.
+                      RunCase{"WindowFromAPaymentOnTheDayARateStarts",
+                              Input("15.11.2011", "29.02.2012", "2000", {Pay("15.12.2011", "500.00")}),
+                              {CurrentRow("15.11.2011", "15.12.2011", "31", "14.00", "2000.00", "24.11"),
+                               CurrentRow("16.12.2011", "14.02.2012", "61", "14.00", "1500.00", "35.58"),
+                               CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
+                              "69.69"},
+                      RunCase{"RateChangeBeforeTheWindowDoesNotCut",
+                              Input("15.11.2011", "29.02.2012", "2000", {Pay("20.12.2011", "500.00")}),
+                              {CurrentRow("15.11.2011", "20.12.2011", "36", "14.00", "2000.00", "28.00"),
+                               CurrentRow("21.12.2011", "14.02.2012", "56", "14.00", "1500.00", "32.67"),
+                               CurrentRow("15.02.2012", "29.02.2012", "15", "16.00", "1500.00", "10.00")},
+                              "70.67"},
+                      RunCase{"RowsOutsideTheSpanOfDatesAreDroppedSilentlyAfterDateCalc",
+                              Input("01.02.2013", "31.03.2013", "1000",
+                                    {Pay("01.04.2013", "900.00"), Pay("10.03.2013", "400.00")}),
+                              {CurrentRow("01.02.2013", "10.03.2013", "38", "30.00", "1000.00", "31.67"),
+                               CurrentRow("11.03.2013", "14.03.2013", "4", "30.00", "600.00", "2.00"),
+                               CurrentRow("15.03.2013", "31.03.2013", "17", "27.00", "600.00", "7.65")},
+                              "41.32"}),
     [](const ::testing::TestParamInfo<RunCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -588,8 +614,9 @@ TEST(Edition2014Test, ExampleAInWholeUnits)
 {
     Rates rates;
     RecordingSink sink;
-    const CalculationResult result = RunCalculation(
-        Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(), Edition::Y2014, sink);
+    const CalculationResult result =
+        RunCalculation(Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(),
+                       Edition::Y2014, sink);
     EXPECT_TRUE(sink.messages.empty());
     ASSERT_EQ(result.outcome, RunOutcome::Completed);
     const std::vector<Row> expected{
@@ -609,8 +636,9 @@ TEST(Edition2014Test, FieldDatesReadAsDayMonthYearUnderAMonthFirstRegionalOrder)
     ScopedFormats scoped(FormatSettings{'.', '/', "mm/dd/yy"});
     for (Edition edition : {Edition::Current, Edition::Y2014}) {
         RecordingSink sink;
-        const CalculationResult result = RunCalculation(
-            Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(), edition, sink);
+        const CalculationResult result =
+            RunCalculation(Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}),
+                           rates.table(), edition, sink);
         EXPECT_TRUE(sink.messages.empty());
         ASSERT_EQ(result.outcome, RunOutcome::Completed);
         EXPECT_EQ(result.table.total, edition == Edition::Current ? "41.32" : "42");
@@ -625,8 +653,9 @@ TEST(Edition2014Test, FirstRowRateUsesTheSeparatorInForceBeforeTheFirstRounding)
     regional.DecimalSeparator = ',';
     ScopedFormats scoped(regional);
     RecordingSink sink;
-    const CalculationResult result = RunCalculation(
-        Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(), Edition::Y2014, sink);
+    const CalculationResult result =
+        RunCalculation(Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(),
+                       Edition::Y2014, sink);
     ASSERT_EQ(result.outcome, RunOutcome::Completed);
     ASSERT_EQ(result.table.rows.size(), 3u);
     EXPECT_EQ(result.table.rows[0][3], "30,00");
@@ -635,8 +664,9 @@ TEST(Edition2014Test, FirstRowRateUsesTheSeparatorInForceBeforeTheFirstRounding)
     EXPECT_EQ(ProcessFormats().DecimalSeparator, '.');
 
     // The next run starts with "." already in force.
-    const CalculationResult again = RunCalculation(
-        Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(), Edition::Y2014, sink);
+    const CalculationResult again =
+        RunCalculation(Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400")}), rates.table(),
+                       Edition::Y2014, sink);
     ASSERT_EQ(again.table.rows.size(), 3u);
     EXPECT_EQ(again.table.rows[0][3], "30.00");
 }
@@ -701,44 +731,52 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MessageTest,
     ::testing::Values(
         MessageCase{"BothDatesEmptyGiveOnlyTheFirst", Input(kEmpty, kEmpty, ""), {{E, kNoDateObl}}, kStopped},
-        MessageCase{"DateOblPartlyFilled", Input("01.02.    ", "31.03.2013", "1000"),
-                    {{E, kBadDateObl}}, kStopped},
-        MessageCase{"DateOblNoSuchDay", Input("31.04.2013", "31.03.2013", "1000"),
-                    {{E, kBadDateObl}}, kStopped},
+        MessageCase{
+            "DateOblPartlyFilled", Input("01.02.    ", "31.03.2013", "1000"), {{E, kBadDateObl}}, kStopped},
+        MessageCase{
+            "DateOblNoSuchDay", Input("31.04.2013", "31.03.2013", "1000"), {{E, kBadDateObl}}, kStopped},
         MessageCase{"DateCalcEmpty", Input("01.02.2013", kEmpty, "1000"), {{E, kNoDateCalc}}, kStopped},
-        MessageCase{"DateCalcPartlyFilled", Input("01.02.2013", "  .03.2013", "1000"),
-                    {{E, kBadDateCalc}}, kStopped},
-        MessageCase{"DateCalcBeforeDateOblWinsOverBadAmount", Input("01.02.2013", "31.01.2013", "x"),
-                    {{E, kDateCalcBeforeDateObl}}, kStopped},
+        MessageCase{
+            "DateCalcPartlyFilled", Input("01.02.2013", "  .03.2013", "1000"), {{E, kBadDateCalc}}, kStopped},
+        MessageCase{"DateCalcBeforeDateOblWinsOverBadAmount",
+                    Input("01.02.2013", "31.01.2013", "x"),
+                    {{E, kDateCalcBeforeDateObl}},
+                    kStopped},
         MessageCase{"AmountEmpty", Input("01.02.2013", "31.03.2013", ""), {{E, kBadSumObl}}, kStopped},
         MessageCase{"AmountBlanks", Input("01.02.2013", "31.03.2013", "   "), {{E, kBadSumObl}}, kStopped},
-        MessageCase{"AmountWithComma", Input("01.02.2013", "31.03.2013", "12,5"),
-                    {{E, kBadSumObl}}, kStopped},
-        MessageCase{"AmountLeadingTab", Input("01.02.2013", "31.03.2013", "\t100"),
-                    {{E, kBadSumObl}}, kStopped},
-        MessageCase{"AmountBeyondDoubleRange", Input("01.02.2013", "31.03.2013", "1e400"),
-                    {{E, kBadSumObl}}, kStopped},
-        MessageCase{"AmountNegative", Input("01.02.2013", "31.03.2013", "-5"),
-                    {{E, kNegativeSumObl}}, kStopped},
+        MessageCase{
+            "AmountWithComma", Input("01.02.2013", "31.03.2013", "12,5"), {{E, kBadSumObl}}, kStopped},
+        MessageCase{
+            "AmountLeadingTab", Input("01.02.2013", "31.03.2013", "\t100"), {{E, kBadSumObl}}, kStopped},
+        MessageCase{"AmountBeyondDoubleRange",
+                    Input("01.02.2013", "31.03.2013", "1e400"),
+                    {{E, kBadSumObl}},
+                    kStopped},
+        MessageCase{
+            "AmountNegative", Input("01.02.2013", "31.03.2013", "-5"), {{E, kNegativeSumObl}}, kStopped},
         MessageCase{"AmountZero", Input("01.02.2013", "31.03.2013", "0"), {{E, kNoObligation}}, kStopped},
-        MessageCase{"AmountLonePoint", Input("01.02.2013", "31.03.2013", "."),
-                    {{E, kNoObligation}}, kStopped},
-        MessageCase{"AmountNegativeZero", Input("01.02.2013", "31.03.2013", "-."),
-                    {{E, kNoObligation}}, kStopped},
-        MessageCase{"EarlyRowsWarnOnceAndTheRunGoesOn",
-                    Input("01.02.2013", "31.03.2013", "1000",
-                          {Pay("15.01.2013", "10.00"), Pay("10.03.2013", "400.00"), Pay("31.01.2013", "10.00")}),
-                    {{W, kEarlyPayments}},
-                    kCompleted},
+        MessageCase{
+            "AmountLonePoint", Input("01.02.2013", "31.03.2013", "."), {{E, kNoObligation}}, kStopped},
+        MessageCase{
+            "AmountNegativeZero", Input("01.02.2013", "31.03.2013", "-."), {{E, kNoObligation}}, kStopped},
+        MessageCase{
+            "EarlyRowsWarnOnceAndTheRunGoesOn",
+            Input("01.02.2013", "31.03.2013", "1000",
+                  {Pay("15.01.2013", "10.00"), Pay("10.03.2013", "400.00"), Pay("31.01.2013", "10.00")}),
+            {{W, kEarlyPayments}},
+            kCompleted},
         MessageCase{"PaymentLookupInRowOrderWithoutWarning",
                     Input("01.06.2010", "31.03.2013", "1000",
                           {Pay("15.05.2010", "10.00"), Pay("05.03.2013", "10.00"), Pay("20.06.2010", "10.00"),
                            Pay("10.06.2010", "10.00")}),
                     {{E, kNoRate + "20.06.2010"}},
                     kStopped},
-        MessageCase{"DateCalcLookupBeforeDateObl", Input("01.06.2010", "01.06.2014", "1000"),
-                    {{E, kNoRate + "01.06.2014"}}, kStopped},
-        MessageCase{"DateOblLookupLast", Input("01.06.2010", "31.03.2013", "1000"),
+        MessageCase{"DateCalcLookupBeforeDateObl",
+                    Input("01.06.2010", "01.06.2014", "1000"),
+                    {{E, kNoRate + "01.06.2014"}},
+                    kStopped},
+        MessageCase{"DateOblLookupLast",
+                    Input("01.06.2010", "31.03.2013", "1000"),
                     {{E, kNoRate + "01.06.2010"}},
                     kStopped},
         MessageCase{"EndPointLookupAfterWarning",
@@ -746,7 +784,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{W, kEarlyPayments}, {E, kNoRate + "01.06.2014"}},
                     kStopped},
         MessageCase{"UnreadableAmountOfADroppedRow",
-                    Input("01.02.2013", "31.03.2013", "1000", {Pay("15.01.2013", "10.00"), Pay("15.01.2013", "12,50")}),
+                    Input("01.02.2013", "31.03.2013", "1000",
+                          {Pay("15.01.2013", "10.00"), Pay("15.01.2013", "12,50")}),
                     {{E, RunFailed("'12,50' is not a valid floating point value")}},
                     kStopped},
         MessageCase{"PaymentAmountBeyondDoubleRange",
@@ -754,7 +793,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{E, RunFailed("Floating point overflow")}},
                     kStopped},
         MessageCase{"PaymentsOfOneDaySumBeyondDoubleRange",
-                    Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "1e308"), Pay("10.03.2013", "1e308")}),
+                    Input("01.02.2013", "31.03.2013", "1000",
+                          {Pay("10.03.2013", "1e308"), Pay("10.03.2013", "1e308")}),
                     {{E, RunFailed("Floating point overflow")}},
                     kStopped}),
     [](const ::testing::TestParamInfo<MessageCase>& row) { return std::string(row.param.name); });
@@ -785,8 +825,9 @@ TEST(MessageTest, FailedRateListingIsReportedAndTheRunGoesOn)
     records.push_back({"20130320", "", ""});
     Rates rates(records);
     RecordingSink sink;
-    const CalculationResult result = RunCalculation(
-        Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400.00")}), rates.table(), Edition::Current, sink);
+    const CalculationResult result =
+        RunCalculation(Input("01.02.2013", "31.03.2013", "1000", {Pay("10.03.2013", "400.00")}),
+                       rates.table(), Edition::Current, sink);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].first, E);
     EXPECT_EQ(sink.messages[0].second.rfind(kRateListMessage, 0), 0u) << sink.messages[0].second;
@@ -839,8 +880,9 @@ TEST(OverflowTest, TotalBeyondTheDoubleRangeFailsTheTableWithTheRowsSoFar)
     Rates rates(HighRate());
     RecordingSink sink;
     // Each period's penalty fits (about 1e308 each), their sum does not.
-    const CalculationResult result = RunCalculation(
-        Input("01.01.2013", "31.05.2013", "1e308", {Pay("11.03.2013", "1.00")}), rates.table(), Edition::Current, sink);
+    const CalculationResult result =
+        RunCalculation(Input("01.01.2013", "31.05.2013", "1e308", {Pay("11.03.2013", "1.00")}), rates.table(),
+                       Edition::Current, sink);
     EXPECT_EQ(sink.messages, (Messages{{E, RunFailed("Floating point overflow")}}));
     EXPECT_EQ(result.outcome, RunOutcome::TableFailed);
     ASSERT_EQ(result.table.rows.size(), 2u);

@@ -47,8 +47,9 @@ TEST(EncodeDate, RefusesDaysThatDoNotExist)
     struct Bad {
         int y, m, d;
     };
-    for (const Bad b : {Bad{2013, 2, 29}, Bad{1900, 2, 29}, Bad{2013, 4, 31}, Bad{2013, 0, 5}, Bad{2013, 13, 5},
-                        Bad{2013, 3, 0}, Bad{0, 1, 1}, Bad{10000, 1, 1}, Bad{2013, 1, 32}, Bad{-5, 1, 1}}) {
+    for (const Bad b :
+         {Bad{2013, 2, 29}, Bad{1900, 2, 29}, Bad{2013, 4, 31}, Bad{2013, 0, 5}, Bad{2013, 13, 5},
+          Bad{2013, 3, 0}, Bad{0, 1, 1}, Bad{10000, 1, 1}, Bad{2013, 1, 32}, Bad{-5, 1, 1}}) {
         Date out = 123;
         EXPECT_FALSE(TryEncodeDate(b.y, b.m, b.d, out)) << b.d << '.' << b.m << '.' << b.y;
         EXPECT_EQ(out, 123);  // untouched on failure
@@ -90,27 +91,25 @@ TEST_P(ReadDateDayMonthYear, Reads)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadDateDayMonthYear,
-    ::testing::Values(ReadCase{"05.03.2013", 41338}, ReadCase{" 5.03.2013", 41338},
-                      ReadCase{"5.3.2013", 41338}, ReadCase{" 5. 3.2013", 41338},
-                      ReadCase{"05 .03 .2013", 41338},          // blanks before separators
-                      ReadCase{"05.03.2013  ", 41338},          // masked field: blanks after the year
-                      ReadCase{"05.03.2013.", 41338},           // one further separator
-                      ReadCase{"05.03.2013 14:30", 41338},      // time of day dropped
-                      ReadCase{"05.03.2013 14:30:59", 41338}, ReadCase{"05.03.2013. 7:05 ", 41338},
-                      ReadCase{"29.02.2012", 40968}, ReadCase{"29.02.2000", 36585},
-                      ReadCase{"13.03.13  ", 41346},            // two-digit year in the window
-                      ReadCase{"03.05.201 ", -620423},          // three digits: as written
-                      ReadCase{"01.01.0001", -693593}, ReadCase{"31.12.9999", 2958465},
-                      ReadCase{"29.02.2013", kFails}, ReadCase{"29.02.1900", kFails},
-                      ReadCase{"31.04.2013", kFails}, ReadCase{"00.03.2013", kFails},
-                      ReadCase{"05.13.2013", kFails}, ReadCase{"05.00.2013", kFails},
-                      ReadCase{"05.03.0000", kFails}, ReadCase{"  .  .    ", kFails}, ReadCase{"", kFails},
-                      ReadCase{"05.03.", kFails}, ReadCase{"05.03", kFails}, ReadCase{"  .03.2013", kFails},
-                      ReadCase{"05/03/2013", kFails}, ReadCase{"05.03.2013x", kFails},
-                      ReadCase{"05.03.2013..", kFails}, ReadCase{"05.03.2013 25:00", kFails},
-                      ReadCase{"05.03.2013 12", kFails}, ReadCase{"05.03.2013 12:60", kFails},
-                      ReadCase{"-5.03.2013", kFails}, ReadCase{"05.03.20130", kFails},
-                      ReadCase{"\t05.03.2013", kFails}, ReadCase{"05.03.99999999999", kFails}));
+    ::testing::Values(
+        ReadCase{"05.03.2013", 41338}, ReadCase{" 5.03.2013", 41338}, ReadCase{"5.3.2013", 41338},
+        ReadCase{" 5. 3.2013", 41338}, ReadCase{"05 .03 .2013", 41338},  // blanks before separators
+        ReadCase{"05.03.2013  ", 41338},      // masked field: blanks after the year
+        ReadCase{"05.03.2013.", 41338},       // one further separator
+        ReadCase{"05.03.2013 14:30", 41338},  // time of day dropped
+        ReadCase{"05.03.2013 14:30:59", 41338}, ReadCase{"05.03.2013. 7:05 ", 41338},
+        ReadCase{"29.02.2012", 40968}, ReadCase{"29.02.2000", 36585},
+        ReadCase{"13.03.13  ", 41346},    // two-digit year in the window
+        ReadCase{"03.05.201 ", -620423},  // three digits: as written
+        ReadCase{"01.01.0001", -693593}, ReadCase{"31.12.9999", 2958465}, ReadCase{"29.02.2013", kFails},
+        ReadCase{"29.02.1900", kFails}, ReadCase{"31.04.2013", kFails}, ReadCase{"00.03.2013", kFails},
+        ReadCase{"05.13.2013", kFails}, ReadCase{"05.00.2013", kFails}, ReadCase{"05.03.0000", kFails},
+        ReadCase{"  .  .    ", kFails}, ReadCase{"", kFails}, ReadCase{"05.03.", kFails},
+        ReadCase{"05.03", kFails}, ReadCase{"  .03.2013", kFails}, ReadCase{"05/03/2013", kFails},
+        ReadCase{"05.03.2013x", kFails}, ReadCase{"05.03.2013..", kFails},
+        ReadCase{"05.03.2013 25:00", kFails}, ReadCase{"05.03.2013 12", kFails},
+        ReadCase{"05.03.2013 12:60", kFails}, ReadCase{"-5.03.2013", kFails}, ReadCase{"05.03.20130", kFails},
+        ReadCase{"\t05.03.2013", kFails}, ReadCase{"05.03.99999999999", kFails}));
 
 struct WindowCase {
     const char* text;

@@ -126,8 +126,8 @@ std::string OpenFailure(const TempDir& dir)
         ParseDbfDate(w.dOn, on, key);
         ParseDbfDate(w.dOff, off, key);
         if (r.dOn != on || r.dOff != off || r.code != std::stod(w.code))
-            return ::testing::AssertionFailure() << "record " << i + 1 << " reads " << FormatDate(r.dOn) << " "
-                                                 << FormatDate(r.dOff) << " «" << r.codeText << "»";
+            return ::testing::AssertionFailure() << "record " << i + 1 << " reads " << FormatDate(r.dOn)
+                                                 << " " << FormatDate(r.dOff) << " «" << r.codeText << "»";
     }
     return ::testing::AssertionSuccess();
 }
@@ -159,8 +159,9 @@ TEST(ShorterRecord, NamesTheFirstRecordThatDoesNotStartWithAFlag)
     PatchBytes(path, 10, {21});
     PatchBytes(path, 96 + 16, {4});
     // Record 2 now starts on the last digit of the first rate, " 9.50".
-    EXPECT_EQ(OpenFailure(dir), kMisaligned + "запись 2 начинается с байта #30, а не с пометки удаления "
-                                              "(пробел или «*»).");
+    EXPECT_EQ(OpenFailure(dir), kMisaligned +
+                                    "запись 2 начинается с байта #30, а не с пометки удаления "
+                                    "(пробел или «*»).");
 }
 
 // With one record no second record start can give it away: the bytes left after it do.
@@ -172,8 +173,9 @@ TEST(ShorterRecord, OfASingleRecordIsRefusedByWhatFollowsIt)
                   {{"20240101", "20241231", "10.25"}});
     PatchBytes(path, 10, {21});
     PatchBytes(path, 96 + 16, {4});
-    EXPECT_EQ(OpenFailure(dir), kMisaligned + "за последней записью в файле остаются лишние байты (2) вместо "
-                                              "признака конца файла.");
+    EXPECT_EQ(OpenFailure(dir), kMisaligned +
+                                    "за последней записью в файле остаются лишние байты (2) вместо "
+                                    "признака конца файла.");
 }
 
 // ---- the header's record count --------------------------------------------------------------
@@ -198,9 +200,12 @@ TEST_P(RecordCountTest, MustCoverEveryRecordInTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Counts, RecordCountTest,
     ::testing::Values(
-        CountCase{"Forty", 40, kMisaligned + "число записей в заголовке (40) меньше числа записей в файле (46)."},
-        CountCase{"None", 0, kMisaligned + "число записей в заголовке (0) меньше числа записей в файле (46)."},
-        CountCase{"OneLess", 45, kMisaligned + "число записей в заголовке (45) меньше числа записей в файле (46)."},
+        CountCase{"Forty", 40,
+                  kMisaligned + "число записей в заголовке (40) меньше числа записей в файле (46)."},
+        CountCase{"None", 0,
+                  kMisaligned + "число записей в заголовке (0) меньше числа записей в файле (46)."},
+        CountCase{"OneLess", 45,
+                  kMisaligned + "число записей в заголовке (45) меньше числа записей в файле (46)."},
         CountCase{"All", 46, "opened"}),
     [](const ::testing::TestParamInfo<CountCase>& row) { return std::string(row.param.name); });
 
@@ -270,16 +275,15 @@ TEST_P(DeletionFlagTest, IsABlankOrAStar)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, DeletionFlagTest,
-    ::testing::Values(FlagCase{"Blank", ' ', "opened"}, FlagCase{"Star", '*', "opened"},
-                      FlagCase{"Nul", 0,
-                               kMisaligned +
-                                   "запись 10 начинается с байта #00, а не с пометки удаления (пробел или «*»)."},
-                      FlagCase{"Letter", 'D',
-                               kMisaligned +
-                                   "запись 10 начинается с байта D, а не с пометки удаления (пробел или «*»)."},
-                      FlagCase{"Digit", '2',
-                               kMisaligned +
-                                   "запись 10 начинается с байта #32, а не с пометки удаления (пробел или «*»)."}),
+    ::testing::Values(
+        FlagCase{"Blank", ' ', "opened"}, FlagCase{"Star", '*', "opened"},
+        FlagCase{"Nul", 0,
+                 kMisaligned + "запись 10 начинается с байта #00, а не с пометки удаления (пробел или «*»)."},
+        FlagCase{"Letter", 'D',
+                 kMisaligned + "запись 10 начинается с байта D, а не с пометки удаления (пробел или «*»)."},
+        FlagCase{
+            "Digit", '2',
+            kMisaligned + "запись 10 начинается с байта #32, а не с пометки удаления (пробел или «*»)."}),
     [](const ::testing::TestParamInfo<FlagCase>& row) { return std::string(row.param.name); });
 
 // ---- any change of one or two header bytes ----------------------------------------------------
@@ -337,8 +341,8 @@ TEST_P(HeaderChangeTest, NeverGivesARateNoRecordHolds)
     auto tryChange = [&](const std::vector<std::pair<long, int>>& change) {
         std::string bytes = original;
         for (const auto& [offset, delta] : change)
-            bytes[static_cast<std::size_t>(offset)] =
-                static_cast<char>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(offset)]) + delta);
+            bytes[static_cast<std::size_t>(offset)] = static_cast<char>(
+                static_cast<unsigned char>(bytes[static_cast<std::size_t>(offset)]) + delta);
         WriteFileBytes(path, bytes);
         std::unique_ptr<RateTable> table;
         try {
@@ -367,20 +371,23 @@ TEST_P(HeaderChangeTest, NeverGivesARateNoRecordHolds)
 // field stands next to CODE or before the dates.
 INSTANTIATE_TEST_SUITE_P(
     Layouts, HeaderChangeTest,
-    ::testing::Values(
-        LayoutCase{"RateFieldsOnly", {}},
-        LayoutCase{"TextBefore", {{ExtraField::BeforeDOn, {"NAME", 'C', 6}, Note}}},
-        LayoutCase{"NumberBefore", {{ExtraField::BeforeDOn, {"ID", 'N', 6}, Count}}},
-        LayoutCase{"TextBeforeCode", {{ExtraField::BeforeCode, {"NOTE", 'C', 4}, Note}}},
-        LayoutCase{"NumberBeforeCode", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}},
-        LayoutCase{"TextAfterCode", {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}}},
-        LayoutCase{"NumberAfterCode", {{ExtraField::AfterCode, {"NUM", 'N', 4}, Count}}},
-        LayoutCase{"MemoAfterCode",
-                   {{ExtraField::AfterCode, {"MEMO", 'M', 10},
-                     [](int record) { return record % 2 ? std::to_string(record) : std::string(); }}}},
-        // A text after CODE starting with a digit and a blank: CODE taking "1 " reads "10.251".
-        LayoutCase{"TextWithADigitAfterCode",
-                   {{ExtraField::AfterCode, {"NOTE", 'C', 6}, [](int record) { return std::to_string(record % 10) + " x"; }}}}),
+    ::testing::Values(LayoutCase{"RateFieldsOnly", {}},
+                      LayoutCase{"TextBefore", {{ExtraField::BeforeDOn, {"NAME", 'C', 6}, Note}}},
+                      LayoutCase{"NumberBefore", {{ExtraField::BeforeDOn, {"ID", 'N', 6}, Count}}},
+                      LayoutCase{"TextBeforeCode", {{ExtraField::BeforeCode, {"NOTE", 'C', 4}, Note}}},
+                      LayoutCase{"NumberBeforeCode", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}},
+                      LayoutCase{"TextAfterCode", {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}}},
+                      LayoutCase{"NumberAfterCode", {{ExtraField::AfterCode, {"NUM", 'N', 4}, Count}}},
+                      LayoutCase{
+                          "MemoAfterCode",
+                          {{ExtraField::AfterCode,
+                            {"MEMO", 'M', 10},
+                            [](int record) { return record % 2 ? std::to_string(record) : std::string(); }}}},
+                      // A text after CODE starting with a digit and a blank: CODE taking "1 " reads "10.251".
+                      LayoutCase{"TextWithADigitAfterCode",
+                                 {{ExtraField::AfterCode,
+                                   {"NOTE", 'C', 6},
+                                   [](int record) { return std::to_string(record % 10) + " x"; }}}}),
     [](const ::testing::TestParamInfo<LayoutCase>& row) { return std::string(row.param.name); });
 
 // ---- contents that show a field boundary in the wrong place -------------------------------------
@@ -388,8 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ContentCase {
     const char* name;
     std::vector<ExtraField> extras;
-    int record;       // 1-based; 0: the table as written
-    long offset;      // within the record
+    int record;   // 1-based; 0: the table as written
+    long offset;  // within the record
     std::string bytes;
     std::string reason;
 };
@@ -404,10 +411,12 @@ TEST_P(FieldContentTest, TellsWhetherTheFieldsLieWhereTheHeaderSays)
     if (GetParam().record > 0) {
         const std::string bytes = ReadFileBytes(path);
         const long header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-        const long length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+        const long length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11])
+                                                                        << 8;
         std::string patched = bytes;
-        patched.replace(static_cast<std::size_t>(header + length * (GetParam().record - 1) + GetParam().offset),
-                        GetParam().bytes.size(), GetParam().bytes);
+        patched.replace(
+            static_cast<std::size_t>(header + length * (GetParam().record - 1) + GetParam().offset),
+            GetParam().bytes.size(), GetParam().bytes);
         WriteFileBytes(path, patched);
     }
     EXPECT_EQ(OpenFailure(dir), GetParam().reason);
@@ -417,43 +426,94 @@ TEST_P(FieldContentTest, TellsWhetherTheFieldsLieWhereTheHeaderSays)
 INSTANTIATE_TEST_SUITE_P(
     Contents, FieldContentTest,
     ::testing::Values(
-        ContentCase{"DateOfDigitsAndBlanks", {}, 2, 1, "  120120",
-                    kMisaligned + "в записи 2 поле D_ON содержит «  120120», а не дату из 8 цифр и не пустое значение."},
-        ContentCase{"DateWithALetter", {}, 3, 9, "e  20120",
-                    kMisaligned + "в записи 3 поле D_OFF содержит «e  20120», а не дату из 8 цифр и не пустое значение."},
-        ContentCase{"DateCutByNul", {}, 3, 1, std::string("2012\0\0\0\0", 8),
-                    kMisaligned + "в записи 3 поле D_ON содержит «2012????», а не дату из 8 цифр и не пустое значение."},
+        ContentCase{
+            "DateOfDigitsAndBlanks",
+            {},
+            2,
+            1,
+            "  120120",
+            kMisaligned +
+                "в записи 2 поле D_ON содержит «  120120», а не дату из 8 цифр и не пустое значение."},
+        ContentCase{
+            "DateWithALetter",
+            {},
+            3,
+            9,
+            "e  20120",
+            kMisaligned +
+                "в записи 3 поле D_OFF содержит «e  20120», а не дату из 8 цифр и не пустое значение."},
+        ContentCase{
+            "DateCutByNul",
+            {},
+            3,
+            1,
+            std::string("2012\0\0\0\0", 8),
+            kMisaligned +
+                "в записи 3 поле D_ON содержит «2012????», а не дату из 8 цифр и не пустое значение."},
         ContentCase{"BlankDate", {}, 3, 1, "        ", "opened"},
         ContentCase{"NulDate", {}, 3, 1, std::string(8, '\0'), "opened"},
         ContentCase{"NotACalendarDay", {}, 3, 1, "20120231", "opened"},
-        ContentCase{"TwoNumbersInCode", {}, 1, 17, "2 9.5",
+        ContentCase{"TwoNumbersInCode",
+                    {},
+                    1,
+                    17,
+                    "2 9.5",
                     kMisaligned + "в записи 1 поле CODE содержит части двух чисел («2 9.5»)."},
         // The next field starts with the digits of a rate whose decimals fall short.
-        ContentCase{"RateRunsOnIntoTheNextField", {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}}, 2, 17,
-                    " 10.25ote",
-                    kMisaligned + "в записи 2 число поля CODE («10.2») захватывает границу со следующим полем NOTE."},
-        ContentCase{"RateTakesDigitsOfTheNextField", {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}}, 2, 17,
+        ContentCase{
+            "RateRunsOnIntoTheNextField",
+            {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}},
+            2,
+            17,
+            " 10.25ote",
+            kMisaligned + "в записи 2 число поля CODE («10.2») захватывает границу со следующим полем NOTE."},
+        ContentCase{"RateTakesDigitsOfTheNextField",
+                    {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}},
+                    2,
+                    17,
                     "0.251",
-                    kMisaligned + "в записи 2 число поля CODE («0.251») захватывает границу со следующим полем NOTE."},
+                    kMisaligned +
+                        "в записи 2 число поля CODE («0.251») захватывает границу со следующим полем NOTE."},
         ContentCase{"MoreDecimalsWithoutANextField", {}, 2, 17, "0.251", "opened"},
-        ContentCase{"NextFieldStartsWithADigit", {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}}, 2, 22, "5ote",
+        ContentCase{"NextFieldStartsWithADigit",
+                    {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}},
+                    2,
+                    22,
+                    "5ote",
                     "opened"},
-        ContentCase{"NumberBeforeCodeEndsInABlank", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}, 1, 17,
-                    " 1 ", kMisaligned + "в записи 1 граница между полями NUM и CODE стоит не там, где её указывает "
-                                         "заголовок."},
-        ContentCase{"NumberBeforeCodeWithABlankInside", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}, 1, 17,
-                    "1 2", kMisaligned + "в записи 1 граница между полями NUM и CODE стоит не там, где её указывает "
-                                         "заголовок."},
-        ContentCase{"NumberBeforeAFullCode", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}, 0, 0, "",
-                    "opened"},
+        ContentCase{"NumberBeforeCodeEndsInABlank",
+                    {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}},
+                    1,
+                    17,
+                    " 1 ",
+                    kMisaligned + "в записи 1 граница между полями NUM и CODE стоит не там, где её указывает "
+                                  "заголовок."},
+        ContentCase{"NumberBeforeCodeWithABlankInside",
+                    {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}},
+                    1,
+                    17,
+                    "1 2",
+                    kMisaligned + "в записи 1 граница между полями NUM и CODE стоит не там, где её указывает "
+                                  "заголовок."},
+        ContentCase{
+            "NumberBeforeAFullCode", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}, 0, 0, "", "opened"},
         // Text ending in a digit before a rate of two integer digits: only where no record has the
         // same field ending in a digit before a rate with a leading blank.
         ContentCase{"TextEndingInADigitBeforeCode",
-                    {{ExtraField::BeforeCode, {"REF", 'C', 4}, [](int record) { return "AB" + std::to_string(10 + record); }}},
-                    0, 0, "", "opened"},
+                    {{ExtraField::BeforeCode,
+                      {"REF", 'C', 4},
+                      [](int record) { return "AB" + std::to_string(10 + record); }}},
+                    0,
+                    0,
+                    "",
+                    "opened"},
         ContentCase{"TextTakingTheStartOfTheRate",
-                    {{ExtraField::BeforeCode, {"REF", 'C', 4}, [](int record) { return record == 1 ? "ab 1" : "ab"; }}},
-                    0, 0, "",
+                    {{ExtraField::BeforeCode,
+                      {"REF", 'C', 4},
+                      [](int record) { return record == 1 ? "ab 1" : "ab"; }}},
+                    0,
+                    0,
+                    "",
                     kMisaligned + "в записи 2 граница между полями REF и CODE стоит не там, где её указывает "
                                   "заголовок."}),
     [](const ::testing::TestParamInfo<ContentCase>& row) { return std::string(row.param.name); });
@@ -519,7 +579,8 @@ TEST(TableBytes, AnOversizedFileIsRefusedAtOnce)
     const std::uintmax_t size = 161 + std::uintmax_t{1'000'000} * 65302;
     std::filesystem::resize_file(path, size);
     EXPECT_EQ(OpenFailure(dir), "таблица слишком велика: файл занимает " + std::to_string(size) +
-                                    " байт, больше допустимого (" + std::to_string(kMaxRateTableBytes) + ").");
+                                    " байт, больше допустимого (" + std::to_string(kMaxRateTableBytes) +
+                                    ").");
 }
 
 TEST(TableBytes, TheBoundItselfIsAccepted)
@@ -533,8 +594,9 @@ TEST(TableBytes, TheBoundItselfIsAccepted)
     EXPECT_EQ(OpenFailure(dir), "opened");
     bytes.push_back('\0');
     WriteFileBytes(path, bytes);
-    EXPECT_EQ(OpenFailure(dir), "таблица слишком велика: файл занимает " + std::to_string(kMaxRateTableBytes + 1) +
-                                    " байт, больше допустимого (" + std::to_string(kMaxRateTableBytes) + ").");
+    EXPECT_EQ(OpenFailure(dir), "таблица слишком велика: файл занимает " +
+                                    std::to_string(kMaxRateTableBytes + 1) + " байт, больше допустимого (" +
+                                    std::to_string(kMaxRateTableBytes) + ").");
 }
 
 }  // namespace

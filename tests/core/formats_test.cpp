@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <string>
 

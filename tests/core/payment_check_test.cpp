@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             PaymentCase{"05.03.2013", "-5", kAmount, "05.03.2013"},
             PaymentCase{"05.03.2013", "12a", kAmount, "05.03.2013"},
             PaymentCase{"05.03.2013", "1 000", kAmount, "05.03.2013"},
-            PaymentCase{"05.03.2013", "1e400", kAmount, "05.03.2013"},  // beyond a double
+            PaymentCase{"05.03.2013", "1e400", kAmount, "05.03.2013"},   // beyond a double
             PaymentCase{"05.03.2013", "1e-400", kAmount, "05.03.2013"},  // zero as a double
             PaymentCase{"05.03.2013", "0.001", kAccepted, "05.03.2013"},
             PaymentCase{"05.03.2013", " 5 ", kAccepted, "05.03.2013"},
@@ -103,7 +103,8 @@ TEST(CheckPayment, CurrentEditionLeavesThePointAfterEveryCheck)
         const char* date;
         const char* amount;
     };
-    for (const Texts t : {Texts{"05.03.2013", "12.5"}, Texts{"  .  .    ", "12.5"}, Texts{"05.03.2013", "abc"}}) {
+    for (const Texts t :
+         {Texts{"05.03.2013", "12.5"}, Texts{"  .  .    ", "12.5"}, Texts{"05.03.2013", "abc"}}) {
         ScopedFormats scoped(FormatSettings{',', '.', "dd.mm.yyyy"});
         CheckPayment(t.date, t.amount, Edition::Current);
         EXPECT_EQ(ProcessFormats().DecimalSeparator, '.') << t.date << " / " << t.amount;
@@ -123,7 +124,8 @@ TEST(CheckPayment, Edition2014KeepsTheRegionalComma)
     // The comma filter has turned the typed comma into a point, which the regional
     // separator then refuses; a whole amount passes.
     ScopedFormats scoped(FormatSettings{',', '.', "dd.mm.yyyy"});
-    EXPECT_EQ(CheckPayment("05.03.2013", "12.5", Edition::Y2014).outcome, PaymentCheckOutcome::AmountRejected);
+    EXPECT_EQ(CheckPayment("05.03.2013", "12.5", Edition::Y2014).outcome,
+              PaymentCheckOutcome::AmountRejected);
     EXPECT_EQ(ProcessFormats().DecimalSeparator, ',');
     EXPECT_EQ(CheckPayment("05.03.2013", "12", Edition::Y2014).outcome, PaymentCheckOutcome::Accepted);
     EXPECT_EQ(CheckPayment("05.03.2013", "12,5", Edition::Y2014).outcome, PaymentCheckOutcome::Accepted);

@@ -156,7 +156,7 @@ TEST(PaymentsLedgerTest, DeletionSelectsTheRowInItsPlaceOrTheNewLast)
     PaymentsLedger ledger(Edition::Current);
     const char* const amounts[] = {"1", "2", "3", "4"};
     for (std::size_t i = 0; i < std::size(amounts); ++i)
-        EXPECT_EQ(ledger.Add("05.03.2013", amounts[i]), i);  // appended at the end
+        EXPECT_EQ(ledger.Add("05.03.2013", amounts[i]), i);      // appended at the end
     EXPECT_EQ(ledger.Remove(1), std::optional<std::size_t>(1));  // "3" moves into its place
     EXPECT_EQ(ListedAmounts(ledger), (std::vector<std::string>{"1.00", "3.00", "4.00"}));
     EXPECT_EQ(ledger.Remove(2), std::optional<std::size_t>(1));  // the last one

@@ -32,11 +32,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("full date") << "05032013" << "05.03.2013";
-        QTest::newRow("day only") << "5" << "5 .  .    ";
-        QTest::newRow("two-digit year") << "050313" << "05.03.13  ";
-        QTest::newRow("letters refused") << "ab05x03y2013" << "05.03.2013";
-        QTest::newRow("nothing typed") << "" << "  .  .    ";
+        QTest::newRow("full date") << "05032013"
+                                   << "05.03.2013";
+        QTest::newRow("day only") << "5"
+                                  << "5 .  .    ";
+        QTest::newRow("two-digit year") << "050313"
+                                        << "05.03.13  ";
+        QTest::newRow("letters refused") << "ab05x03y2013"
+                                         << "05.03.2013";
+        QTest::newRow("nothing typed") << ""
+                                       << "  .  .    ";
     }
     void typing()
     {

@@ -25,7 +25,6 @@
 
 #include "active_window.h"
 #include "calculator/date_edit.h"
-#include "widgets/caption_fitting.h"
 #include "calculator/main_window.h"
 #include "calculator/payment_dialog.h"
 #include "core/formats.h"
@@ -35,6 +34,7 @@
 #include "gui_test_case.h"
 #include "gui_test_support.h"
 #include "reference/tdbgridnew.h"
+#include "widgets/caption_fitting.h"
 
 using tolv::Edition;
 using tolv::TFormSUM;

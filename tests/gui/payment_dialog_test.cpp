@@ -80,7 +80,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.Button1->text(), QStringLiteral("Отменить"));
         QVERIFY(!dialog.Button1->isDefault() && !dialog.Button2->isDefault());
         QVERIFY(!dialog.Button1->autoDefault() && !dialog.Button2->autoDefault());
-        for (const char* name : {"Panel1", "Panel2", "Label1", "DateEdit1", "Label2", "Edit1", "Button2", "Button1"})
+        for (const char* name :
+             {"Panel1", "Panel2", "Label1", "DateEdit1", "Label2", "Edit1", "Button2", "Button1"})
             QVERIFY2(dialog.findChild<QWidget*>(QString::fromLatin1(name)), name);
         QCOMPARE(dialog.DateEdit1->text(), QStringLiteral("  .  .    "));
         QCOMPARE(dialog.Edit1->text(), QString());
@@ -116,21 +117,36 @@ private Q_SLOTS:
         const QString empty = QStringLiteral("  .  .    ");
         QTest::newRow("both empty") << empty << "" << Expect::DateRefused << empty;
         QTest::newRow("date empty, amount fine") << empty << "100" << Expect::DateRefused << empty;
-        QTest::newRow("blank beside day and month") << " 5. 3.2013" << "100" << Expect::Saved << "05.03.2013";
-        QTest::newRow("day missing") << "  .03.2013" << "100" << Expect::DateRefused << "  .03.2013";
-        QTest::newRow("month missing") << "05.  .2013" << "100" << Expect::DateRefused << "05.  .2013";
-        QTest::newRow("day 0") << "00.03.2013" << "100" << Expect::DateRefused << "00.03.2013";
-        QTest::newRow("month 0") << "05.00.2013" << "100" << Expect::DateRefused << "05.00.2013";
-        QTest::newRow("month 13") << "05.13.2013" << "100" << Expect::DateRefused << "05.13.2013";
-        QTest::newRow("31 April") << "31.04.2013" << "100" << Expect::DateRefused << "31.04.2013";
-        QTest::newRow("29 Feb, common year") << "29.02.2013" << "100" << Expect::DateRefused << "29.02.2013";
-        QTest::newRow("29 Feb 1900") << "29.02.1900" << "100" << Expect::DateRefused << "29.02.1900";
-        QTest::newRow("year 0000") << "01.01.0000" << "100" << Expect::DateRefused << "01.01.0000";
-        QTest::newRow("29 Feb 2012") << "29.02.2012" << "100" << Expect::Saved << "29.02.2012";
-        QTest::newRow("29 Feb 2000") << "29.02.2000" << "100" << Expect::Saved << "29.02.2000";
-        QTest::newRow("two-digit year") << "05.03.13  " << "100" << Expect::Saved << "05.03.2013";
-        QTest::newRow("three-digit year") << "05.03.201 " << "100" << Expect::Saved << "05.03.0201";
-        QTest::newRow("day before any obligation") << "01.01.1990" << "1" << Expect::Saved << "01.01.1990";
+        QTest::newRow("blank beside day and month") << " 5. 3.2013"
+                                                    << "100" << Expect::Saved << "05.03.2013";
+        QTest::newRow("day missing") << "  .03.2013"
+                                     << "100" << Expect::DateRefused << "  .03.2013";
+        QTest::newRow("month missing") << "05.  .2013"
+                                       << "100" << Expect::DateRefused << "05.  .2013";
+        QTest::newRow("day 0") << "00.03.2013"
+                               << "100" << Expect::DateRefused << "00.03.2013";
+        QTest::newRow("month 0") << "05.00.2013"
+                                 << "100" << Expect::DateRefused << "05.00.2013";
+        QTest::newRow("month 13") << "05.13.2013"
+                                  << "100" << Expect::DateRefused << "05.13.2013";
+        QTest::newRow("31 April") << "31.04.2013"
+                                  << "100" << Expect::DateRefused << "31.04.2013";
+        QTest::newRow("29 Feb, common year") << "29.02.2013"
+                                             << "100" << Expect::DateRefused << "29.02.2013";
+        QTest::newRow("29 Feb 1900") << "29.02.1900"
+                                     << "100" << Expect::DateRefused << "29.02.1900";
+        QTest::newRow("year 0000") << "01.01.0000"
+                                   << "100" << Expect::DateRefused << "01.01.0000";
+        QTest::newRow("29 Feb 2012") << "29.02.2012"
+                                     << "100" << Expect::Saved << "29.02.2012";
+        QTest::newRow("29 Feb 2000") << "29.02.2000"
+                                     << "100" << Expect::Saved << "29.02.2000";
+        QTest::newRow("two-digit year") << "05.03.13  "
+                                        << "100" << Expect::Saved << "05.03.2013";
+        QTest::newRow("three-digit year") << "05.03.201 "
+                                          << "100" << Expect::Saved << "05.03.0201";
+        QTest::newRow("day before any obligation") << "01.01.1990"
+                                                   << "1" << Expect::Saved << "01.01.1990";
 
         const QString date = QStringLiteral("05.03.2013");
         QTest::newRow("amount empty") << date << "" << Expect::AmountRefused << date;
@@ -144,7 +160,8 @@ private Q_SLOTS:
         QTest::newRow("amount with inner blank") << date << "1 000" << Expect::AmountRefused << date;
         QTest::newRow("amount two points") << date << "1.2.3" << Expect::AmountRefused << date;
         QTest::newRow("amount beyond double") << date << "1e400" << Expect::AmountRefused << date;
-        QTest::newRow("date rewritten when amount refused") << " 5. 3.2013" << "0" << Expect::AmountRefused << date;
+        QTest::newRow("date rewritten when amount refused") << " 5. 3.2013"
+                                                            << "0" << Expect::AmountRefused << date;
         QTest::newRow("a thousandth") << date << "0.001" << Expect::Saved << date;
         QTest::newRow("exponent form") << date << "1e3" << Expect::Saved << date;
         QTest::newRow("blanks around") << date << "  12.5  " << Expect::Saved << date;
@@ -174,21 +191,21 @@ private Q_SLOTS:
         QCOMPARE(dialog.DateEdit1->text(), dateAfter);
         QCOMPARE(dialog.Edit1->text(), amount);  // never trimmed or reformatted
         switch (expect) {
-        case Expect::Saved:
-            QCOMPARE(messages.texts, QStringList());
-            QCOMPARE(dialog.result(), 1);
-            QVERIFY(dialog.isHidden());
-            break;
-        case Expect::DateRefused:
-            QCOMPARE(messages.texts, QStringList{kDateMessage});
-            QVERIFY(dialog.isVisible());
-            QCOMPARE(dialog.focusWidget(), dialog.DateEdit1);
-            break;
-        case Expect::AmountRefused:
-            QCOMPARE(messages.texts, QStringList{kAmountMessage});
-            QVERIFY(dialog.isVisible());
-            QCOMPARE(dialog.focusWidget(), dialog.Edit1);
-            break;
+            case Expect::Saved:
+                QCOMPARE(messages.texts, QStringList());
+                QCOMPARE(dialog.result(), 1);
+                QVERIFY(dialog.isHidden());
+                break;
+            case Expect::DateRefused:
+                QCOMPARE(messages.texts, QStringList{kDateMessage});
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(dialog.focusWidget(), dialog.DateEdit1);
+                break;
+            case Expect::AmountRefused:
+                QCOMPARE(messages.texts, QStringList{kAmountMessage});
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(dialog.focusWidget(), dialog.Edit1);
+                break;
         }
     }
 
@@ -209,8 +226,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("fraction refused") << "1,5" << "1.5" << false;
-        QTest::newRow("whole amount saved") << "2" << "2" << true;
+        QTest::newRow("fraction refused") << "1,5"
+                                          << "1.5" << false;
+        QTest::newRow("whole amount saved") << "2"
+                                            << "2" << true;
     }
     void edition2014KeepsRegionalSeparator()
     {
@@ -439,13 +458,19 @@ private Q_SLOTS:
             dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
             dialog.Edit1->setText(QStringLiteral("10"));
             switch (way) {
-            case 0: QTest::keyClick(dialog.DateEdit1, Qt::Key_Escape); break;
-            case 1:
-                dialog.Button2->setFocus();
-                QTest::keyClick(dialog.Button2, Qt::Key_Escape);
-                break;
-            case 2: dialog.Button1->click(); break;
-            default: dialog.close(); break;
+                case 0:
+                    QTest::keyClick(dialog.DateEdit1, Qt::Key_Escape);
+                    break;
+                case 1:
+                    dialog.Button2->setFocus();
+                    QTest::keyClick(dialog.Button2, Qt::Key_Escape);
+                    break;
+                case 2:
+                    dialog.Button1->click();
+                    break;
+                default:
+                    dialog.close();
+                    break;
             }
         });
         QCOMPARE(dialog.exec(), 2);

@@ -18,7 +18,8 @@ namespace tolv::testing {
 // that one test's stray window is not held against the tests after it.
 class ModalWatchdog : public QObject {
 public:
-    explicit ModalWatchdog(int limitMs = 15000, QObject* parent = nullptr) : QObject(parent), limitMs_(limitMs)
+    explicit ModalWatchdog(int limitMs = 15000, QObject* parent = nullptr)
+        : QObject(parent), limitMs_(limitMs)
     {
         timer_.setInterval(100);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { Check(); });

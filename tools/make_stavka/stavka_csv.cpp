@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -48,8 +48,8 @@ std::optional<year_month_day> ParseIsoDate(std::string_view text)
 std::string Dtos(year_month_day ymd)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return text;
 }
 
@@ -98,14 +98,16 @@ RateHistory ParseRateHistory(std::istream& in)
             Fail(lineNo, "a row needs d_on and rate");
         const std::size_t comma2 = line.find(',', comma1 + 1);
         const std::string_view dOnText = TrimBlanksView(line.substr(0, comma1));
-        const std::size_t rateLength = comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1;
+        const std::size_t rateLength =
+            comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1;
         const std::string_view rateText = TrimBlanksView(line.substr(comma1 + 1, rateLength));
         const std::optional<year_month_day> dOn = ParseIsoDate(dOnText);
         if (!dOn)
             Fail(lineNo, "d_on \"" + std::string(dOnText) + "\" is not a date YYYY-MM-DD");
         double rate = 0;
         const auto [end, ec] = std::from_chars(rateText.data(), rateText.data() + rateText.size(), rate);
-        if (rateText.empty() || ec != std::errc() || end != rateText.data() + rateText.size() || !std::isfinite(rate))
+        if (rateText.empty() || ec != std::errc() || end != rateText.data() + rateText.size() ||
+            !std::isfinite(rate))
             Fail(lineNo, "rate \"" + std::string(rateText) + "\" is not a number");
         if (rate < 0)
             Fail(lineNo, "rate " + std::string(rateText) + " is negative");
@@ -115,7 +117,8 @@ RateHistory ParseRateHistory(std::istream& in)
             Fail(lineNo, e.what());
         }
         if (!history.rows.empty() && sys_days{*dOn} <= sys_days{history.rows.back().dOn})
-            Fail(lineNo, "d_on " + std::string(dOnText) + " does not follow " + IsoText(history.rows.back().dOn));
+            Fail(lineNo,
+                 "d_on " + std::string(dOnText) + " does not follow " + IsoText(history.rows.back().dOn));
         history.rows.push_back({*dOn, rate});
     }
     if (!headerSeen)
