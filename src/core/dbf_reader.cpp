@@ -28,6 +28,26 @@ constexpr int kBacklinkSize = 263;
 // by default; anything up to 32 still holds a double's digits.
 constexpr int kMaxNumericWidth = 32;
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool AllDigits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+bool IsBlankByte(char c)
+{
+    return c == ' ' || c == '\0';
+}
+
+bool IsNumberByte(char c)
+{
+    return IsDigit(c) || c == '.';
+}
+
 TableError FileFailure(const char* action, const std::string& path, int error)
 {
     return TableError(FileFailureText(action, path, error));
@@ -284,18 +304,13 @@ std::string_view FieldBytes(const char* record, const DbfField& f)
 std::string DateText(const char* record, const DbfField& f, int index)
 {
     const std::string_view bytes = FieldBytes(record, f);
-    const bool digits = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const bool empty = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\0'; });
+    const bool digits = AllDigits(bytes);
+    const bool empty = std::all_of(bytes.begin(), bytes.end(), IsBlankByte);
     if (!digits && !empty)
         throw TableError(Misaligned("в записи " + std::to_string(index + 1) + " поле " + f.name +
                                     " содержит «" + Shown(std::string(bytes)) +
                                     "», а не дату из 8 цифр и не пустое значение"));
     return digits ? std::string(bytes) : std::string();
-}
-
-bool IsNumberByte(char c)
-{
-    return (c >= '0' && c <= '9') || c == '.';
 }
 
 // Writers put a number right-aligned with as many decimals as the field declares. A CODE with
@@ -310,11 +325,6 @@ bool NumberCutShort(const char* record, const DbfField& code, const DbfField& af
     return decimals > code.decimals ||
            (decimals < code.decimals && IsNumberByte(record[code.offset + code.width - 1]) &&
             IsNumberByte(record[after.offset]));
-}
-
-bool IsBlankByte(char c)
-{
-    return c == ' ' || c == '\0';
 }
 
 // Fields that hold a number as right-aligned text: numbers, and memo block numbers of dBase.
@@ -333,26 +343,6 @@ bool RightAlignedNumberMoved(const char* record, const DbfField& before)
     const auto start = std::find_if_not(bytes.begin(), bytes.end(), IsBlankByte);
     return std::any_of(start, bytes.end(), IsBlankByte);
 }
-
-// Any other field before CODE ending in a digit, next to a number that fills CODE from its
-// first byte, may hold the start of that number ("1" and "0.25" of "10.25"). The table tells:
-// where that field also ends in a digit next to CODE's leading blank, its digits are its own.
-struct BoundaryBeforeCode {
-    int firstDoubtful = 0;  // record number, 0 for none
-    bool ownDigits = false;
-
-    void Record(const char* record, const DbfField& before, const DbfField& code, bool number, int index)
-    {
-        if (!IsNumberByte(record[before.offset + before.width - 1]))
-            return;
-        const char first = record[code.offset];
-        if (IsBlankByte(first))
-            ownDigits = true;
-        else if (number && firstDoubtful == 0 && (IsNumberByte(first) || first == '-' || first == '+'))
-            firstDoubtful = index + 1;
-    }
-    bool Moved() const { return firstDoubtful != 0 && !ownDigits; }
-};
 
 TableError BoundaryMoved(int record, const DbfField& before)
 {
@@ -374,6 +364,73 @@ bool SplitNumber(std::string_view text)
     };
     return rest != std::string_view::npos && numeric(text.substr(0, blank)) && numeric(text.substr(rest));
 }
+
+// The boundaries of CODE with the fields beside it that can trade width with it (dates are
+// always 8 wide), checked record by record: a number must not run across them.
+class CodeBoundaries {
+public:
+    explicit CodeBoundaries(const DbfLayout& layout)
+        : code_(layout.fields[static_cast<std::size_t>(layout.code)]),
+          before_(Neighbour(layout, layout.code - 1)),
+          after_(Neighbour(layout, layout.code + 1))
+    {}
+
+    // Throws TableError when the record shows a boundary in the wrong place.
+    void Check(const char* record, int index, const RateRecord& values)
+    {
+        const bool number = values.code.has_value();
+        if (number && after_ && NumberCutShort(record, code_, *after_, values.codeText))
+            throw TableError(Misaligned("в записи " + std::to_string(index + 1) + " число поля CODE («" +
+                                        values.codeText + "») захватывает границу со следующим полем " +
+                                        Shown(after_->name)));
+        if (before_ && RightAligned(*before_)) {
+            if (number && RightAlignedNumberMoved(record, *before_))
+                throw BoundaryMoved(index + 1, *before_);
+        } else if (before_) {
+            NoteDigitBeforeCode(record, number, index);
+        }
+        if (SplitNumber(values.codeText))
+            throw TableError(Misaligned("в записи " + std::to_string(index + 1) +
+                                        " поле CODE содержит части двух чисел («" + values.codeText + "»)"));
+    }
+
+    // After the last record: what the records together tell of the boundary before CODE.
+    void Finish() const
+    {
+        if (firstDoubtful_ != 0 && !ownDigits_)
+            throw BoundaryMoved(firstDoubtful_, *before_);
+    }
+
+private:
+    static const DbfField* Neighbour(const DbfLayout& layout, int index)
+    {
+        if (index < 0 || index >= static_cast<int>(layout.fields.size()))
+            return nullptr;
+        const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
+        return f.type == 'D' ? nullptr : &f;
+    }
+
+    // Any other field before CODE ending in a digit, next to a number that fills CODE from its
+    // first byte, may hold the start of that number ("1" and "0.25" of "10.25"). The table
+    // tells: where that field also ends in a digit next to CODE's leading blank, its digits are
+    // its own.
+    void NoteDigitBeforeCode(const char* record, bool number, int index)
+    {
+        if (!IsNumberByte(record[before_->offset + before_->width - 1]))
+            return;
+        const char first = record[code_.offset];
+        if (IsBlankByte(first))
+            ownDigits_ = true;
+        else if (number && firstDoubtful_ == 0 && (IsNumberByte(first) || first == '-' || first == '+'))
+            firstDoubtful_ = index + 1;
+    }
+
+    const DbfField& code_;
+    const DbfField* before_;
+    const DbfField* after_;
+    int firstDoubtful_ = 0;  // record number, 0 for none
+    bool ownDigits_ = false;
+};
 
 // Reads [from, from + size) of the file.
 std::vector<unsigned char> ReadBytes(int fd, const std::string& path, std::uint64_t from, std::size_t size)
@@ -541,16 +598,7 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
     const DbfField& dOn = layout.fields[static_cast<std::size_t>(layout.dOn)];
     const DbfField& dOff = layout.fields[static_cast<std::size_t>(layout.dOff)];
     const DbfField& code = layout.fields[static_cast<std::size_t>(layout.code)];
-    // The fields around CODE whose widths can take bytes of CODE's (dates are always 8 wide).
-    const auto neighbour = [&](int index) -> const DbfField* {
-        if (index < 0 || index >= static_cast<int>(layout.fields.size()))
-            return nullptr;
-        const DbfField& f = layout.fields[static_cast<std::size_t>(index)];
-        return f.type == 'D' ? nullptr : &f;
-    };
-    const DbfField* before = neighbour(layout.code - 1);
-    const DbfField* after = neighbour(layout.code + 1);
-    BoundaryBeforeCode boundary;
+    CodeBoundaries boundaries(layout);
     const int count = static_cast<int>(layout.recordCount);
     std::vector<DbfRateRecord> records;
     records.reserve(static_cast<std::size_t>(count));
@@ -570,22 +618,10 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
         r.values.dOffBlank = !ParseDbfDate(DateText(record, dOff, i), r.values.dOff, r.offKey);
         r.values.codeText = DbfFieldText(FieldBytes(record, code));
         r.values.code = ParseDbfNumber(r.values.codeText);
-        if (r.values.code && after && NumberCutShort(record, code, *after, r.values.codeText))
-            throw TableError(Misaligned("в записи " + std::to_string(i + 1) + " число поля CODE («" +
-                                        r.values.codeText + "») захватывает границу со следующим полем " +
-                                        Shown(after->name)));
-        if (before && RightAligned(*before) && r.values.code && RightAlignedNumberMoved(record, *before))
-            throw BoundaryMoved(i + 1, *before);
-        if (before && !RightAligned(*before))
-            boundary.Record(record, *before, code, r.values.code.has_value(), i);
-        if (SplitNumber(r.values.codeText))
-            throw TableError(Misaligned("в записи " + std::to_string(i + 1) +
-                                        " поле CODE содержит части двух чисел («" + r.values.codeText +
-                                        "»)"));
+        boundaries.Check(record, i, r.values);
         records.push_back(std::move(r));
     }
-    if (boundary.Moved())
-        throw BoundaryMoved(boundary.firstDoubtful, *before);
+    boundaries.Finish();
     CheckTail(fd, path, layout, size);
     return records;
 }
@@ -615,8 +651,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 
 bool ParseDbfDate(std::string_view text, Date& day, std::int32_t& key)
 {
-    if (text.size() != 8 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.size() != 8 || !AllDigits(text))
         return false;
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
