@@ -20,6 +20,7 @@
 
 #include "core/dates.h"
 #include "core/formats.h"
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "fuzz_support.h"

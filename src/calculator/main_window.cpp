@@ -27,6 +27,7 @@
 #include "core/calculation.h"
 #include "core/dates.h"
 #include "core/formats.h"
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "reference/help_window.h"
 #include "reference/rate_reference_window.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/amounts.h"
+#include "core/rate_queries.h"
 
 namespace tolv {
 

@@ -2,33 +2,15 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "core/dates.h"
+#include "core/rate_record.h"
 
 namespace tolv {
-
-// A failure of the rate table, carrying its own message.
-class TableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-inline constexpr const char* kRateTableFileName = "STAVKA.DBF";
-// One record of STAVKA.DBF as read at open time.
-struct RateRecord {
-    Date dOn = 0;  // blank or invalid: 0 (30.12.1899)
-    Date dOff = 0;
-    bool dOnBlank = true;  // the field held no valid date
-    bool dOffBlank = true;
-    std::optional<double> code;  // absent when CODE is blank or not a number
-    std::string codeText;        // the field text as stored, trimmed
-};
 
 // What the table's filter lets through. Days compare as dBase compares dates, by their
 // "yyyymmdd" (DateKey), a blank or invalid date in the table counting as 30.12.1899.
@@ -103,6 +85,3 @@ private:
 };
 
 }  // namespace tolv
-
-// The start-up and the two rate queries, which every user of the table calls.
-#include "core/rate_queries.h"  // IWYU pragma: export

@@ -13,6 +13,7 @@
 #include "core/amounts.h"
 #include "core/dates.h"
 #include "core/formats.h"
+#include "core/rate_queries.h"
 #include "dbf_fixture.h"
 #include "recording_sink.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/dbf_reader.h"
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "recording_sink.h"
@@ -19,6 +20,7 @@ namespace {
 
 using testing::FixtureField;
 using testing::PatchBytes;
+using testing::StoreFieldOffsets;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteDbfTable;
@@ -320,21 +322,24 @@ std::vector<long> LayoutBytes(int fields)
 struct LayoutCase {
     const char* name;
     std::vector<ExtraField> extras;
+    bool freeTextBesideCode = false;
 };
 
 class HeaderChangeTest : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(HeaderChangeTest, NeverGivesARateNoRecordHolds)
+void NeverGivesARateNoRecordHolds(const LayoutCase& layout, bool storeOffsets)
 {
     TempDir dir;
     const std::string path = dir.file(kRateTableFileName);
-    WriteHistory(path, GetParam().extras);
+    WriteHistory(path, layout.extras);
+    if (storeOffsets)
+        StoreFieldOffsets(path);
     const std::string original = ReadFileBytes(path);
     {
         auto table = RateTable::Open(dir.path());
         ASSERT_TRUE(HoldsTheHistory(*table));
     }
-    const int fields = static_cast<int>(GetParam().extras.size()) + 3;
+    const int fields = static_cast<int>(layout.extras.size()) + 3;
     const std::vector<long> at = LayoutBytes(fields);
     const int deltas[] = {-3, -2, -1, 1, 2, 3};
     int opened = 0;
@@ -354,7 +359,7 @@ TEST_P(HeaderChangeTest, NeverGivesARateNoRecordHolds)
         std::string described;
         for (const auto& [offset, delta] : change)
             described += " byte " + std::to_string(offset) + (delta > 0 ? " +" : " ") + std::to_string(delta);
-        EXPECT_TRUE(GivesNoOtherRate(*table)) << described;
+        EXPECT_TRUE(GivesNoOtherRate(*table)) << described << (storeOffsets ? " (offsets kept)" : "");
     };
     for (std::size_t i = 0; i < at.size(); ++i)
         for (int di : deltas) {
@@ -367,6 +372,15 @@ TEST_P(HeaderChangeTest, NeverGivesARateNoRecordHolds)
     EXPECT_GT(opened, 0);
 }
 
+TEST_P(HeaderChangeTest, NeverGivesARateNoRecordHolds)
+{
+    NeverGivesARateNoRecordHolds(GetParam(), true);
+    // Without kept offsets, a width traded between CODE and free text beside it moves digits
+    // from one to the other unseen: nothing in the bytes tells.
+    if (!GetParam().freeTextBesideCode)
+        NeverGivesARateNoRecordHolds(GetParam(), false);
+}
+
 // Fields beside the rate fields can trade width with them; the rates must stay right whatever
 // field stands next to CODE or before the dates.
 INSTANTIATE_TEST_SUITE_P(
@@ -374,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"RateFieldsOnly", {}},
                       LayoutCase{"TextBefore", {{ExtraField::BeforeDOn, {"NAME", 'C', 6}, Note}}},
                       LayoutCase{"NumberBefore", {{ExtraField::BeforeDOn, {"ID", 'N', 6}, Count}}},
-                      LayoutCase{"TextBeforeCode", {{ExtraField::BeforeCode, {"NOTE", 'C', 4}, Note}}},
+                      LayoutCase{"TextBeforeCode", {{ExtraField::BeforeCode, {"NOTE", 'C', 4}, Note}}, true},
                       LayoutCase{"NumberBeforeCode", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}},
                       LayoutCase{"TextAfterCode", {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}}},
                       LayoutCase{"NumberAfterCode", {{ExtraField::AfterCode, {"NUM", 'N', 4}, Count}}},
@@ -452,13 +466,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "в записи 3 поле D_ON содержит «2012????», а не дату из 8 цифр и не пустое значение."},
         ContentCase{"BlankDate", {}, 3, 1, "        ", "opened"},
         ContentCase{"NulDate", {}, 3, 1, std::string(8, '\0'), "opened"},
-        ContentCase{"NotACalendarDay", {}, 3, 1, "20120231", "opened"},
+        ContentCase{"ZeroDate", {}, 3, 1, "00000000", "opened"},
+        ContentCase{"NotACalendarDay",
+                    {},
+                    3,
+                    1,
+                    "20120231",
+                    kMisaligned + "в записи 3 поле D_ON содержит «20120231», а это не календарный день."},
         ContentCase{"TwoNumbersInCode",
                     {},
                     1,
                     17,
                     "2 9.5",
-                    kMisaligned + "в записи 1 поле CODE содержит части двух чисел («2 9.5»)."},
+                    kMisaligned + "в записи 1 поле CODE содержит «2 9.5», а не одно число, выровненное "
+                                  "вправо: граница поля стоит не там, где её указывает заголовок."},
+        ContentCase{"CodeWithABlankAfterTheNumber",
+                    {},
+                    1,
+                    17,
+                    " 9.5 ",
+                    kMisaligned + "в записи 1 поле CODE содержит « 9.5 », а не одно число, выровненное "
+                                  "вправо: граница поля стоит не там, где её указывает заголовок."},
         // The next field starts with the digits of a rate whose decimals fall short.
         ContentCase{
             "RateRunsOnIntoTheNextField",
@@ -466,7 +494,9 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             17,
             " 10.25ote",
-            kMisaligned + "в записи 2 число поля CODE («10.2») захватывает границу со следующим полем NOTE."},
+            kMisaligned + "в записи 2 число поля CODE («10.2») короче, чем указано в заголовке, а следующее "
+                          "поле NOTE начинается с цифры: граница между ними стоит не там, где её указывает "
+                          "заголовок."},
         ContentCase{"RateTakesDigitsOfTheNextField",
                     {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}},
                     2,
@@ -486,19 +516,16 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     17,
                     " 1 ",
-                    kMisaligned + "в записи 1 граница между полями NUM и CODE стоит не там, где её указывает "
-                                  "заголовок."},
+                    kMisaligned + "в записи 1 числовое поле NUM содержит « 1 », а не число, выровненное вправо."},
         ContentCase{"NumberBeforeCodeWithABlankInside",
                     {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}},
                     1,
                     17,
                     "1 2",
-                    kMisaligned + "в записи 1 граница между полями NUM и CODE стоит не там, где её указывает "
-                                  "заголовок."},
+                    kMisaligned + "в записи 1 числовое поле NUM содержит «1 2», а не число, выровненное вправо."},
         ContentCase{
             "NumberBeforeAFullCode", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}, 0, 0, "", "opened"},
-        // Text ending in a digit before a rate of two integer digits: only where no record has the
-        // same field ending in a digit before a rate with a leading blank.
+        // Free text is never read as digits, whatever stands beside it.
         ContentCase{"TextEndingInADigitBeforeCode",
                     {{ExtraField::BeforeCode,
                       {"REF", 'C', 4},
@@ -507,15 +534,14 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "",
                     "opened"},
-        ContentCase{"TextTakingTheStartOfTheRate",
+        ContentCase{"TextEndingInADigitBeforeSomeRates",
                     {{ExtraField::BeforeCode,
                       {"REF", 'C', 4},
                       [](int record) { return record == 1 ? "ab 1" : "ab"; }}},
                     0,
                     0,
                     "",
-                    kMisaligned + "в записи 2 граница между полями REF и CODE стоит не там, где её указывает "
-                                  "заголовок."}),
+                    "opened"}),
     [](const ::testing::TestParamInfo<ContentCase>& row) { return std::string(row.param.name); });
 
 // ---- NUL bytes inside CODE --------------------------------------------------------------------

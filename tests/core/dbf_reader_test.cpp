@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "recording_sink.h"
@@ -329,6 +330,10 @@ std::function<void(const std::string&)> WithFields(std::vector<FixtureField> fie
                     row.push_back("7");
                 else if (f.type == 'D')
                     row.push_back("20200101");
+                else if (f.type == 'L')
+                    row.push_back("T");
+                else if (f.type == 'M')
+                    row.push_back("12");  // a block number of the memo file
                 else
                     row.push_back(std::string(static_cast<std::size_t>(std::min(f.width, 4)), 'x'));
             }
@@ -489,16 +494,19 @@ TEST_P(NonFiniteCodeTest, IsNoNumberLikeABlankCode)
 
 INSTANTIATE_TEST_SUITE_P(Texts, NonFiniteCodeTest,
                          ::testing::Values("nan", "NaN", "-nan", "inf", "-inf", "+inf", "INF", "infinity",
-                                           "1e999", "-1e400"));
+                                           "1e999", "-1e400", "1e2", "12abc"));
 
-TEST(DbfNumber, ReadsFiniteNumbersOnly)
+// dBase numbers are plain decimals: an exponent is no number, though C's readers take it.
+TEST(DbfNumber, ReadsPlainDecimalsOnly)
 {
     EXPECT_EQ(ParseDbfNumber("27.5"), 27.5);
     EXPECT_EQ(ParseDbfNumber("+3"), 3.0);
     EXPECT_EQ(ParseDbfNumber("-0.25"), -0.25);
-    EXPECT_EQ(ParseDbfNumber("1e300"), 1e300);
-    for (const char* text :
-         {"", "+", "-", "+-5", "--5", "nan", "inf", "1e309", "2,5", "0x10", "1.5x", "1e", "."})
+    EXPECT_EQ(ParseDbfNumber("45."), 45.0);
+    EXPECT_EQ(ParseDbfNumber(".5"), 0.5);
+    EXPECT_EQ(ParseDbfNumber("00012.50"), 12.5);
+    for (const char* text : {"", "+", "-", "+-5", "--5", "nan", "inf", "1e309", "1e300", "1e2", "1E2", "2,5",
+                             "0x10", "1.5x", "1e", ".", "-.", "1.2.3", "1 2"})
         EXPECT_FALSE(ParseDbfNumber(text).has_value()) << text;
 }
 

@@ -1,3 +1,4 @@
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 
 #include <fcntl.h>

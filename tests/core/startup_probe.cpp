@@ -3,6 +3,7 @@
 // whose names the program must cope with.
 #include <cstdio>
 
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "recording_sink.h"
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "recording_sink.h"

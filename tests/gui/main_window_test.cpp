@@ -29,6 +29,7 @@
 #include "calculator/payment_dialog.h"
 #include "core/formats.h"
 #include "core/payment_check.h"
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "gui_test_case.h"

@@ -22,6 +22,7 @@
 #include "active_window.h"
 #include "core/dates.h"
 #include "core/formats.h"
+#include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
 #include "gui_test_case.h"

@@ -26,6 +26,12 @@ void WriteField(DBFHandle dbf, int record, int field, const std::string& text, i
         throw std::runtime_error("cannot write a fixture field");
 }
 
+// Numbers, and the block numbers of dBase memo fields, stand at the right of their field.
+bool RightAligned(char type)
+{
+    return type == 'N' || type == 'F' || type == 'M' || type == 'G';
+}
+
 }  // namespace
 
 void WriteDbfTable(const std::string& path, const std::vector<FixtureField>& fields,
@@ -47,7 +53,7 @@ void WriteDbfTable(const std::string& path, const std::vector<FixtureField>& fie
         const std::vector<std::string>& row = rows[static_cast<std::size_t>(i)];
         for (int j = 0; j < static_cast<int>(fields.size()) && j < static_cast<int>(row.size()); ++j) {
             const FixtureField& f = fields[static_cast<std::size_t>(j)];
-            WriteField(dbf, i, j, row[static_cast<std::size_t>(j)], f.width, f.type == 'N' || f.type == 'F');
+            WriteField(dbf, i, j, row[static_cast<std::size_t>(j)], f.width, RightAligned(f.type));
         }
         if (static_cast<std::size_t>(i) < deleted.size() && deleted[static_cast<std::size_t>(i)])
             DBFMarkRecordDeleted(dbf, i, 1);
@@ -67,6 +73,20 @@ void WriteRateTable(const std::string& path, const std::vector<FixtureRecord>& r
     }
     WriteDbfTable(path, {{"D_ON", 'D', 8, 0}, {"D_OFF", 'D', 8, 0}, {"CODE", 'N', kCodeWidth, 2}}, rows,
                   deleted);
+}
+
+void StoreFieldOffsets(const std::string& path)
+{
+    std::string bytes = ReadFileBytes(path);
+    unsigned offset = 1;
+    for (std::size_t at = 32; at + 32 <= bytes.size() && bytes[at] != '\r'; at += 32) {
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + 12 + i] = static_cast<char>(offset >> (8 * i) & 0xFF);
+        const auto low = static_cast<unsigned char>(bytes[at + 16]);
+        const auto high = static_cast<unsigned char>(bytes[at + 17]);
+        offset += low + (bytes[at + 11] == 'C' ? 256u * high : 0u);
+    }
+    WriteFileBytes(path, bytes);
 }
 
 std::string ReadFileBytes(const std::string& path)

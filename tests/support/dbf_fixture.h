@@ -29,7 +29,7 @@ struct FixtureField {
 };
 
 // Writes a dBase table with any fields at `path` (the exact name). Each row holds one text per
-// field, stored as it is (numbers right-aligned to the field width).
+// field, stored as it is (numbers and memo block numbers right-aligned to the field width).
 void WriteDbfTable(const std::string& path, const std::vector<FixtureField>& fields,
                    const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& deleted = {});
 
@@ -37,6 +37,10 @@ void WriteDbfTable(const std::string& path, const std::vector<FixtureField>& fie
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 void PatchBytes(const std::string& path, long offset, std::initializer_list<unsigned char> bytes);
+
+// Stores each field's offset in the record (1 for the first field, after the deletion flag) in
+// bytes 12-15 of its descriptor, as FoxPro and several other writers do; shapelib leaves zeros.
+void StoreFieldOffsets(const std::string& path);
 
 // Turns a table written by WriteDbfTable into what Visual FoxPro writes: version byte
 // `version` (0x30, 0x31 or 0x32) and the 263-byte backlink area after the field list.
