@@ -123,7 +123,8 @@ void CheckRateList(tolv::RateTable& table, tolv::Date from, tolv::Date to, std::
 // ---- a second reader: only the bytes and the header's own numbers ----------------------
 // It checks on its own what any table that opens must satisfy for its records to lie where the
 // header says: every counted record starts with a deletion flag, nothing but an end-of-file mark
-// and less than a record (or padding) follows them, and the date fields hold dates or nothing.
+// and less than a record (or padding) follows them, kept field offsets agree with the widths,
+// and every number, date and logical field holds what its type allows.
 
 struct PlainRecord {
     std::int32_t onKey = 18991230;  // DTOS of a blank or invalid date
@@ -188,7 +189,7 @@ bool ValidDay(std::string_view text, std::int32_t& key)
     return true;
 }
 
-// A plain decimal number: optional sign, digits with at most one point, optional exponent.
+// A plain decimal number: optional sign, digits with at most one point; no exponent.
 std::optional<double> PlainNumber(const std::string& text)
 {
     std::size_t i = 0;
@@ -204,25 +205,56 @@ std::optional<double> PlainNumber(const std::string& text)
         else
             ++digits;
     }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        const std::size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i == start)
-            return std::nullopt;
-    }
-    if (i != text.size())
+    if (digits == 0 || i != text.size())
         return std::nullopt;
     errno = 0;
     const double value = std::strtod(text.c_str(), nullptr);
     if (errno == ERANGE || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// What a field of a table that opened must hold by its type: a number field blanks, stars or one
+// number ending at the field's end (NULs may pad it); a date field a day, blanks, NULs or zeros;
+// a logical field one of its letters. CODE may hold a text that is no number at all, but never a
+// number with blanks after it.
+void CheckFieldText(char type, std::string_view bytes, bool code, std::string_view input)
+{
+    auto fail = [&](const char* what) { Fail(what, input, std::string(bytes)); };
+    if (type == 'N' || type == 'F') {
+        std::string_view text = bytes;
+        const std::size_t nul = text.find('\0');
+        if (nul != std::string_view::npos) {
+            if (text.find_first_not_of(std::string_view(" \0", 2), nul) != std::string_view::npos) {
+                if (!code)
+                    fail("a table opened whose number field holds data after a NUL");
+                return;
+            }
+            text = text.substr(0, nul);
+        }
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            return;
+        text.remove_prefix(start);
+        const std::size_t blank = text.find(' ');
+        if (blank != std::string_view::npos) {
+            if (!code || PlainNumber(std::string(text.substr(0, blank))))
+                fail("a table opened whose number field holds a number with blanks after it");
+            return;
+        }
+        if (!code && !PlainNumber(std::string(text)) && text.find_first_not_of('*') != std::string_view::npos)
+            fail("a table opened whose number field holds no number");
+    } else if (type == 'D') {
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\0'; }) ||
+            bytes == "00000000")
+            return;
+        std::int32_t key = 0;
+        if (!ValidDay(bytes, key))
+            fail("a table opened whose date field holds no day");
+    } else if (type == 'L') {
+        if (bytes.size() != 1 || std::string_view("?YyNnTtFf \0", 11).find(bytes[0]) == std::string_view::npos)
+            fail("a table opened whose logical field holds another byte");
+    }
 }
 
 // The non-deleted records in D_ON order (equal keys in file order), read from the header's
@@ -237,6 +269,7 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
         char type;
         int low, high;
         int offset = 0, width = 0;
+        unsigned stored = 0;  // bytes 12-15 of the descriptor
     };
     std::vector<Field> fields;
     for (std::size_t at = 32; at + 32 <= data.size() && data[at] != '\r'; at += 32) {
@@ -246,7 +279,7 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
         for (char& c : name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         fields.push_back({name, data[at + 11], static_cast<unsigned char>(data[at + 16]),
-                          static_cast<unsigned char>(data[at + 17])});
+                          static_cast<unsigned char>(data[at + 17]), 0, 0, Bytes(data, at + 12, 4)});
     }
     // A character field is low + 256 * high bytes wide, unless only the narrow reading fits.
     for (const bool wide : {true, false}) {
@@ -259,6 +292,12 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
         if (offset == static_cast<int>(recordLength))
             break;
     }
+    // Where the first descriptor says its field starts just after the deletion flag, the
+    // descriptors keep the offsets, and every one of them is where the widths put the field.
+    if (fields.front().stored == 1)
+        for (const Field& f : fields)
+            if (f.stored != static_cast<unsigned>(f.offset))
+                Fail("a table opened whose kept field offsets differ from its widths", input, f.name);
     auto field = [&](const char* name) {
         return *std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == name; });
     };
@@ -281,6 +320,10 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
                  std::to_string(i + 1));
         if (record[0] == '*')
             continue;
+        for (const Field& f : fields)
+            CheckFieldText(f.type,
+                           record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)),
+                           f.name == "CODE", input);
         PlainRecord r;
         r.on = dateText(record, on);
         r.off = dateText(record, off);
