@@ -838,6 +838,82 @@ std::string EditKey(const Case& c)
     return key;
 }
 
+// The kind of field as the classes name it.
+std::string Kind(const Table& t, const Field& f)
+{
+    if (f.role != Role::kOther)
+        return f.name;
+    if (f.type == 'D')
+        return "D (another date)";
+    if (t.visualFoxPro && f.type != 'C' && f.type != 'N' && f.type != 'F' && f.type != 'L')
+        return std::string(1, f.type) + " (binary)";
+    if (!t.visualFoxPro && (f.type == 'M' || f.type == 'B' || f.type == 'G'))
+        return std::string(1, f.type) + " (memo block)";
+    return std::string(1, f.type);
+}
+
+// What moved and beside what: "CODE width, next field N, fills" or "D_ON moved, own width".
+std::string InventedClass(const Case& c, const std::string& moved)
+{
+    const Table& t = c.table;
+    auto widthEdited = [&](int field) {
+        return std::any_of(c.edits.begin(), c.edits.end(),
+                           [&](const Edit& e) { return e.field == field && e.byte == 16; });
+    };
+    auto index = [&](Role role) {
+        return static_cast<int>(
+            std::find_if(t.fields.begin(), t.fields.end(), [&](const Field& f) { return f.role == role; }) -
+            t.fields.begin());
+    };
+    auto fills = [&](int field) {
+        return FillsInEveryLiveRecord(t, t.fields[static_cast<std::size_t>(field)]) ? ", fills" : "";
+    };
+    // The edited field beside `at`, before it first.
+    auto besideEdited = [&](int at) {
+        for (const int n : {at - 1, at + 1})
+            if (n >= 0 && n < static_cast<int>(t.fields.size()) && widthEdited(n))
+                return n;
+        return -1;
+    };
+    std::string text;
+    if (moved.find("D_") != std::string::npos) {
+        const int date = index(moved.find("D_ON") != std::string::npos ? Role::kDOn : Role::kDOff);
+        text = t.fields[static_cast<std::size_t>(date)].name + " moved, ";
+        const int n = besideEdited(date);
+        if (widthEdited(date))
+            text += "own width";
+        else if (n >= 0)
+            text += std::string(n < date ? "previous" : "next") + " field " +
+                    Kind(t, t.fields[static_cast<std::size_t>(n)]) + fills(n);
+        else
+            text += "shifted by fields before it";
+        return text;
+    }
+    const int code = index(Role::kCode);
+    const Field& f = t.fields[static_cast<std::size_t>(code)];
+    if (!widthEdited(code)) {
+        const int n = besideEdited(code);
+        return "CODE moved as a whole, " +
+               (n >= 0 ? std::string(n < code ? "previous" : "next") + " field " +
+                             Kind(t, t.fields[static_cast<std::size_t>(n)]) + fills(n)
+                       : std::string("shifted by fields before it"));
+    }
+    const bool decimals = std::any_of(c.edits.begin(), c.edits.end(),
+                                      [&](const Edit& e) { return e.field == code && e.byte == 17; });
+    text = decimals ? "CODE width+decimals" : f.decimals == 0 ? "CODE width, 0 decimals" : "CODE width";
+    int partner = -1;
+    for (const Edit& e : c.edits)
+        if (e.byte == 16 && e.field != code)
+            partner = e.field;
+    if (partner < 0)
+        return text;
+    const std::string where = partner == code + 1   ? "next field "
+                              : partner == code - 1 ? "previous field "
+                              : partner > code      ? "a later field "
+                                                    : "an earlier field ";
+    return text + ", " + where + Kind(t, t.fields[static_cast<std::size_t>(partner)]) + fills(partner);
+}
+
 // Which of the rate fields read differently in some live record.
 std::string ValuesMoved(const ReadResult& original, const ReadResult& changed)
 {
@@ -932,6 +1008,7 @@ std::string Describe(const Case& c, const ReadResult& original, const ReadResult
         out << "  refused: " << original.reason << "\n";
         return out.str();
     }
+    out << "  class: " << InventedClass(c, ValuesMoved(original, changed)) << "\n";
     out << "  values moved: " << ValuesMoved(original, changed) << "; on " << ShownKey(v.day) << ": "
         << ShownAnswer(v.before) << " -> " << ShownAnswer(v.after) << "\n";
     // The record that gave the invented rate, cut as written and as the changed header cuts it.
@@ -956,11 +1033,34 @@ std::string Describe(const Case& c, const ReadResult& original, const ReadResult
 }
 
 // A refusal reason without its record numbers and quoted texts, so that reasons group.
-std::string ReasonKind(const std::string& reason)
+std::string ReasonKind(std::string reason, const Table& t)
 {
+    // Other fields by their type, so that "... со следующим полем NOTE" groups as "<C>".
+    auto word = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (const Field& f : t.fields) {
+        if (f.role != Role::kOther)
+            continue;
+        const std::string shown = "<" + std::string(1, f.type) + ">";
+        for (std::size_t at = reason.find(f.name); at != std::string::npos;
+             at = reason.find(f.name, at + 1)) {
+            const std::size_t end = at + f.name.size();
+            if ((at > 0 && word(reason[at - 1])) || (end < reason.size() && word(reason[end])))
+                continue;
+            reason.replace(at, f.name.size(), shown);
+        }
+    }
     std::string out;
     bool quoted = false;
+    bool type = false;
     for (std::size_t i = 0; i < reason.size(); ++i) {
+        if (reason[i] == '<' || reason[i] == '>')
+            type = reason[i] == '<';
+        if (type) {
+            out += reason[i];
+            continue;
+        }
         if (reason.compare(i, 2, "«") == 0) {
             quoted = true;
             out += "«…";
@@ -996,8 +1096,11 @@ struct Stats {
     std::uint64_t skipped = 0;  // no change of the kind drawn fitted the table
     std::array<std::array<std::uint64_t, kOutcomes>, 2> outcomes{};
     std::array<std::uint64_t, 2> inResidual{};
+    std::array<std::uint64_t, 2> tablesByStyle{};  // padded, as they are
+    std::array<std::uint64_t, 2> refusedByStyle{};
     std::array<std::uint64_t, 2> listDiffers{};
     std::map<std::string, std::array<std::uint64_t, 2>> inventedByEdit;
+    std::map<std::string, std::array<std::uint64_t, 2>> inventedByClass;
     std::map<std::string, std::array<std::uint64_t, 2>> inventedByValues;
     std::map<std::string, std::array<std::uint64_t, 2>> inventedByMode;
     std::map<std::string, std::uint64_t> originalRefusedReasons;
@@ -1014,6 +1117,8 @@ struct Stats {
                 outcomes[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)] +=
                     o.outcomes[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)];
             inResidual[static_cast<std::size_t>(s)] += o.inResidual[static_cast<std::size_t>(s)];
+            tablesByStyle[static_cast<std::size_t>(s)] += o.tablesByStyle[static_cast<std::size_t>(s)];
+            refusedByStyle[static_cast<std::size_t>(s)] += o.refusedByStyle[static_cast<std::size_t>(s)];
             listDiffers[static_cast<std::size_t>(s)] += o.listDiffers[static_cast<std::size_t>(s)];
         }
         auto add2 = [](auto& into, const auto& from) {
@@ -1023,6 +1128,7 @@ struct Stats {
             }
         };
         add2(inventedByEdit, o.inventedByEdit);
+        add2(inventedByClass, o.inventedByClass);
         add2(inventedByValues, o.inventedByValues);
         add2(inventedByMode, o.inventedByMode);
         add2(changedRefusedReasons, o.changedRefusedReasons);
@@ -1078,15 +1184,18 @@ void RunCases(const Options& options, const std::vector<Rate>& rates, int worker
         const ReadResult read = original.refused ? ReadResult{} : file.Read(c.changed);
         const Verdict v = Compare(original, read);
         const std::size_t s = c.table.offsets == Table::Offsets::kStored ? kStored : kNotStored;
+        const std::size_t style = c.table.style == NumberStyle::kPadded ? 0 : 1;
+        ++stats.tablesByStyle[style];
+        stats.refusedByStyle[style] += original.refused ? 1 : 0;
         ++stats.outcomes[s][v.outcome];
         switch (v.outcome) {
             case kOriginalRefused:
-                ++stats.originalRefusedReasons[ReasonKind(original.reason)];
+                ++stats.originalRefusedReasons[ReasonKind(original.reason, c.table)];
                 if (stats.shownRefused.size() < std::max<std::size_t>(keep, 5))
                     stats.shownRefused.emplace_back(i, Describe(c, original, read, v));
                 break;
             case kChangedRefused:
-                ++stats.changedRefusedReasons[ReasonKind(read.reason)][s];
+                ++stats.changedRefusedReasons[ReasonKind(read.reason, c.table)][s];
                 break;
             case kIdentical:
                 stats.listDiffers[s] += v.listDiffers ? 1 : 0;
@@ -1098,6 +1207,7 @@ void RunCases(const Options& options, const std::vector<Rate>& rates, int worker
                 }
                 ++stats.inventedByEdit[EditKey(c)][s];
                 ++stats.inventedByValues[ValuesMoved(original, read)][s];
+                ++stats.inventedByClass[InventedClass(c, ValuesMoved(original, read))][s];
                 ++stats.inventedByMode[c.mode][s];
                 if (stats.shownInvented.size() < keep)
                     stats.shownInvented.emplace_back(i, Describe(c, original, read, v));
@@ -1150,11 +1260,20 @@ void PrintSummary(const Options& options, Stats& stats)
     if (!stats.inventedByValues.empty()) {
         PrintCounts("Invented, by the values that moved", stats.inventedByValues, 20);
         PrintCounts("Invented, by the kind of change", stats.inventedByMode, 20);
+        PrintCounts("Invented, by what moved and beside what (fills: in every live record)",
+                    stats.inventedByClass, options.verbose ? 1000 : 60);
         PrintCounts("Invented, by the fields changed (w: width, dec: decimals)", stats.inventedByEdit,
-                    options.verbose ? 1000 : 40);
+                    options.verbose ? 1000 : 15);
     }
     if (!stats.originalRefusedReasons.empty()) {
-        std::printf("\nGood tables refused, by reason:\n");
+        std::printf(
+            "\nGood tables refused: numbers padded to the decimals %llu of %llu, numbers as they are %llu "
+            "of %llu\n",
+            static_cast<unsigned long long>(stats.refusedByStyle[0]),
+            static_cast<unsigned long long>(stats.tablesByStyle[0]),
+            static_cast<unsigned long long>(stats.refusedByStyle[1]),
+            static_cast<unsigned long long>(stats.tablesByStyle[1]));
+        std::printf("Good tables refused, by reason (<T>: another field of type T):\n");
         for (const auto& [reason, count] : stats.originalRefusedReasons)
             std::printf("  %8llu  %s\n", static_cast<unsigned long long>(count), reason.c_str());
     }
