@@ -34,25 +34,41 @@ bool AllBlank(std::string_view bytes)
     return std::all_of(bytes.begin(), bytes.end(), IsBlankByte);
 }
 
-// A plain decimal number: an optional sign, digits with at most one point, at least one digit.
-// Gives the digits after the point (-1 without a point), or nothing.
+// A plain decimal number: an optional sign, digits, and a point followed by digits or nothing.
+// Gives the digits after the point, or nothing.
 std::optional<int> DecimalShape(std::string_view text)
 {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    const std::size_t integer = std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
-                                                 IsDigit) -
-                                text.begin() - static_cast<std::ptrdiff_t>(i);
-    i += integer;
-    if (i == text.size())
-        return integer > 0 ? std::optional<int>(-1) : std::nullopt;
-    if (text[i] != '.')
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view integer = text.substr(0, point);
+    if (integer.empty() || !AllDigits(integer))
         return std::nullopt;
-    const std::string_view fraction = text.substr(i + 1);
-    if (!AllDigits(fraction) || integer + fraction.size() == 0)
+    if (point == std::string_view::npos)
+        return 0;
+    const std::string_view fraction = text.substr(point + 1);
+    if (fraction.empty() || !AllDigits(fraction))
         return std::nullopt;
     return static_cast<int>(fraction.size());
+}
+
+// A number cut at its point by a field boundary: digits with a point and no digits on one side
+// of it ("45.", ".50"). Writers put a digit on both sides.
+bool CutAtPoint(std::string_view text)
+{
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos || text.size() < 2)
+        return false;
+    const std::string_view integer = text.substr(0, point);
+    const std::string_view fraction = text.substr(point + 1);
+    return AllDigits(integer) && AllDigits(fraction) && (integer.empty() || fraction.empty());
+}
+
+bool NumberOrCut(std::string_view text)
+{
+    return DecimalShape(text) || CutAtPoint(text);
 }
 
 std::string Record(int number)
@@ -81,8 +97,8 @@ DbfNumberText ReadDbfNumberText(std::string_view bytes)
     const std::size_t blank = token.find(' ');
     if (blank != std::string_view::npos) {
         result.text = token.substr(0, token.find_last_not_of(' ') + 1);
-        result.form = DecimalShape(token.substr(0, blank)) ? DbfNumberText::Form::NotAligned
-                                                           : DbfNumberText::Form::Other;
+        result.form = NumberOrCut(token.substr(0, blank)) ? DbfNumberText::Form::NotAligned
+                                                          : DbfNumberText::Form::Other;
         return result;
     }
     result.text = token;
@@ -92,12 +108,12 @@ DbfNumberText ReadDbfNumberText(std::string_view bytes)
     }
     const std::optional<int> decimals = DecimalShape(token);
     if (!decimals) {
-        result.form = DbfNumberText::Form::Other;
+        result.form = CutAtPoint(token) ? DbfNumberText::Form::NotAligned : DbfNumberText::Form::Other;
         return result;
     }
     result.form = DbfNumberText::Form::Number;
-    result.decimals = std::max(*decimals, 0);
-    result.padded = *decimals == 0 || (*decimals > 0 && token.back() == '0');
+    result.decimals = *decimals;
+    result.padded = *decimals > 0 && token.back() == '0';
     return result;
 }
 
@@ -140,19 +156,14 @@ std::optional<double> ParseDbfNumber(std::string_view text)
     return value;
 }
 
-DbfRecordCheck::DbfRecordCheck(const DbfLayout& layout)
-    : layout_(layout),
-      code_(layout.fields[static_cast<std::size_t>(layout.code)]),
-      afterCode_(layout.code + 1 < static_cast<int>(layout.fields.size())
-                     ? &layout.fields[static_cast<std::size_t>(layout.code + 1)]
-                     : nullptr)
-{}
+DbfRecordCheck::DbfRecordCheck(const DbfLayout& layout) : layout_(layout) {}
 
 void DbfRecordCheck::Check(const char* record, int number)
 {
-    for (const DbfField& f : layout_.fields) {
-        if (&f == &code_)
-            CheckCode(record, number);
+    for (std::size_t i = 0; i < layout_.fields.size(); ++i) {
+        const DbfField& f = layout_.fields[i];
+        if (f.kind == DbfFieldKind::Number)
+            CheckNumber(f, i, record, number);
         else
             CheckField(f, {record + f.offset, static_cast<std::size_t>(f.width)}, number);
     }
@@ -164,13 +175,8 @@ void DbfRecordCheck::CheckField(const DbfField& f, std::string_view bytes, int n
     switch (f.kind) {
         case DbfFieldKind::Text:
         case DbfFieldKind::Binary:
+        case DbfFieldKind::Number:
             return;
-        case DbfFieldKind::Number: {
-            const DbfNumberText::Form form = ReadDbfNumberText(bytes).form;
-            if (form == DbfNumberText::Form::NotAligned || form == DbfNumberText::Form::Other)
-                throw Misaligned(Record(number) + "числовое " + field + ", а не число, выровненное вправо");
-            return;
-        }
         case DbfFieldKind::Day: {
             Date day = 0;
             std::int32_t key = 0;
@@ -193,38 +199,51 @@ void DbfRecordCheck::CheckField(const DbfField& f, std::string_view bytes, int n
     }
 }
 
-// CODE is read as the rate. A text that is no number gives its record no rate (the user learns
-// so when the rate is needed); a number that does not end where the field ends, or that has
-// more decimals than the field declares, shows that the boundary is elsewhere.
-void DbfRecordCheck::CheckCode(const char* record, int number)
+// A number field holds one number ending at the field's end. CODE alone may hold a text that is
+// no number at all: its record then has no rate (the user learns so when the rate is needed).
+// A number with more decimals than its field declares took the first digits of the next field.
+void DbfRecordCheck::CheckNumber(const DbfField& f, std::size_t index, const char* record, int number)
 {
-    const std::string_view bytes(record + code_.offset, static_cast<std::size_t>(code_.width));
-    const DbfNumberText code = ReadDbfNumberText(bytes);
-    if (code.form == DbfNumberText::Form::NotAligned)
-        throw Misaligned(Record(number) + "поле CODE содержит «" + Shown(bytes) +
-                         "», а не одно число, выровненное вправо: граница поля стоит не там, где её "
-                         "указывает заголовок");
-    if (code.form != DbfNumberText::Form::Number)
-        return;
-    if (code.decimals > code_.decimals && afterCode_)
-        throw Misaligned(Record(number) + "число поля CODE («" + Shown(code.text) +
-                         "») захватывает границу со следующим полем " + Shown(afterCode_->name));
-    paddedCode_ = paddedCode_ || code.padded;
-    const char next = afterCode_ ? record[afterCode_->offset] : ' ';
-    if (firstShortCode_ == 0 && code.decimals < code_.decimals && (IsDigit(next) || next == '.')) {
-        firstShortCode_ = number;
-        shortCodeText_ = Shown(code.text);
+    const std::string_view bytes(record + f.offset, static_cast<std::size_t>(f.width));
+    const DbfNumberText text = ReadDbfNumberText(bytes);
+    const bool code = static_cast<int>(index) == layout_.code;
+    const DbfField* next = index + 1 < layout_.fields.size() ? &layout_.fields[index + 1] : nullptr;
+    switch (text.form) {
+        case DbfNumberText::Form::Blank:
+        case DbfNumberText::Form::Overflow:
+            return;
+        case DbfNumberText::Form::Other:
+            if (code)
+                return;
+            [[fallthrough]];
+        case DbfNumberText::Form::NotAligned:
+            if (code)
+                throw Misaligned(Record(number) + "поле CODE содержит «" + Shown(bytes) +
+                                 "», а не одно число, выровненное вправо: граница поля стоит не там, где её "
+                                 "указывает заголовок");
+            throw Misaligned(Record(number) + "числовое поле " + Shown(f.name) + " содержит «" + Shown(bytes) +
+                             "», а не число, выровненное вправо");
+        case DbfNumberText::Form::Number:
+            break;
     }
+    if (text.decimals > f.decimals && next)
+        throw Misaligned(Record(number) + "число поля " + Shown(f.name) + " («" + Shown(text.text) +
+                         "») захватывает границу со следующим полем " + Shown(next->name));
+    padded_ = padded_ || text.padded;
+    const char after = next ? record[next->offset] : ' ';
+    if (firstShort_.record == 0 && text.decimals < f.decimals && (IsDigit(after) || after == '.'))
+        firstShort_ = {number, &f, next, Shown(text.text)};
 }
 
-// Writers either pad every rate to the declared decimals or store each as it is. Where some
-// rates are padded ("45.00", "9.50"), a rate with fewer decimals followed by a field starting
+// Writers either pad every number to its field's decimals or store each as it is. Where some
+// number is padded ("45.00", "9.50"), a number with fewer decimals followed by a field starting
 // with a digit had its last digits cut off into that field.
 void DbfRecordCheck::Finish() const
 {
-    if (paddedCode_ && firstShortCode_ != 0)
-        throw Misaligned(Record(firstShortCode_) + "число поля CODE («" + shortCodeText_ +
-                         "») короче, чем указано в заголовке, а следующее поле " + Shown(afterCode_->name) +
+    if (padded_ && firstShort_.record != 0)
+        throw Misaligned(Record(firstShort_.record) + "число поля " + Shown(firstShort_.field->name) + " («" +
+                         firstShort_.text + "») короче, чем указано в заголовке, а следующее поле " +
+                         Shown(firstShort_.next->name) +
                          " начинается с цифры: граница между ними стоит не там, где её указывает заголовок");
 }
 

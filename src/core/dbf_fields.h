@@ -18,17 +18,17 @@ inline constexpr std::int32_t kBlankDateKey = 18991230;
 struct DbfNumberText {
     enum class Form {
         Blank,       // blanks or NULs only
-        Number,      // an optional sign, digits, an optional point with digits
+        Number,      // an optional sign, digits, an optional point followed by digits
         Overflow,    // dBase's mark of a value too wide for its field: stars only
-        NotAligned,  // a number with blanks after it: the field's end is not where the number's is
+        NotAligned,  // a number with blanks after it, or cut at its point ("45.", ".50"): the
+                     // field's end is not where the number's is
         Other,       // anything else: letters, an exponent, "nan", a NUL inside the text
     };
     Form form = Form::Blank;
     std::string_view text;  // without the blanks before and the padding after
     int decimals = 0;       // digits after the point, for a Number
-    bool padded = false;    // a Number whose fraction ends in 0 or is empty ("45.00", "45."): a
-                            // writer that pads to the declared decimals, not one that stores the
-                            // shortest text
+    bool padded = false;    // a Number whose fraction ends in 0 ("45.00"): a writer that pads to
+                            // the declared decimals, not one that stores the shortest text
 };
 DbfNumberText ReadDbfNumberText(std::string_view bytes);
 
@@ -60,15 +60,18 @@ public:
 
 private:
     void CheckField(const DbfField& f, std::string_view bytes, int number) const;
-    void CheckCode(const char* record, int number);
+    void CheckNumber(const DbfField& f, std::size_t index, const char* record, int number);
 
     const DbfLayout& layout_;
-    const DbfField& code_;
-    const DbfField* afterCode_;
-    bool paddedCode_ = false;  // some record's CODE shows a writer that pads its decimals
-    int firstShortCode_ = 0;   // the first record whose CODE has fewer decimals than declared
-                               // next to a field that starts with a digit; 0 for none
-    std::string shortCodeText_;
+    bool padded_ = false;  // some number shows a writer that pads to the declared decimals
+    // The first number with fewer decimals than its field declares, next to a field that starts
+    // with a digit; record 0 for none.
+    struct Short {
+        int record = 0;
+        const DbfField* field = nullptr;
+        const DbfField* next = nullptr;
+        std::string text;
+    } firstShort_;
 };
 
 }  // namespace tolv

@@ -27,6 +27,11 @@ SAFile HookOpen(const char* /*name*/, const char* /*access*/)
     const int copy = fcntl(g_readFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return nullptr;
+    // The copy shares the file position, which shapelib takes to be the start.
+    if (lseek(copy, 0, SEEK_SET) != 0) {
+        close(copy);
+        return nullptr;
+    }
     FILE* file = fdopen(copy, "rb");
     if (!file) {
         close(copy);
