@@ -365,9 +365,7 @@ void TMainForm::Button3Click()
         const CalculationResult result = RunCalculation(input, *table_, edition_, sink);
         if (result.outcome == RunOutcome::Stopped)
             return;
-        ListViewTOLV->setRowCount(0);
-        for (const std::vector<std::string>& row : result.table.rows)
-            AppendRow(ListViewTOLV, row);
+        ReplaceRows(ListViewTOLV, result.table.rows);
         if (result.outcome == RunOutcome::Completed)
             ShowTotal(label7Place_, QString::fromStdString(result.table.total));
     });

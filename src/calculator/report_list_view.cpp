@@ -62,6 +62,20 @@ public:
     }
 
 protected:
+    // Home and End, with Ctrl or without, go to the first and the last row: the list selects
+    // whole rows, so the first or last cell of a row means nothing here. Qt would go to the
+    // first row from a list with no current row, End included.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override
+    {
+        if (cursorAction != MoveHome && cursorAction != MoveEnd)
+            return QTableWidget::moveCursor(cursorAction, modifiers);
+        const int rows = model()->rowCount(rootIndex());
+        if (rows == 0)
+            return QModelIndex();
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return model()->index(cursorAction == MoveHome ? 0 : rows - 1, column, rootIndex());
+    }
+
     void scrollContentsBy(int dx, int dy) override
     {
         QTableWidget::scrollContentsBy(dx, dy);
@@ -240,6 +254,16 @@ int AppendRow(QTableWidget* view, const std::vector<std::string>& cells)
         view->setItem(row, i, item);
     }
     return row;
+}
+
+void ReplaceRows(QTableWidget* view, const std::vector<std::vector<std::string>>& rows)
+{
+    view->setRowCount(0);
+    for (const std::vector<std::string>& row : rows)
+        AppendRow(view, row);
+    view->setCurrentIndex(QModelIndex());
+    view->clearSelection();
+    view->scrollToTop();
 }
 
 int SelectedRow(const QTableWidget* view)

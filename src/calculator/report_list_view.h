@@ -27,6 +27,10 @@ QTableWidget* MakeListView(const char* name, QWidget* parent, const QRect& geome
 // Appends a row of texts (UTF-8); each cell takes its column's alignment. Returns its index.
 int AppendRow(QTableWidget* view, const std::vector<std::string>& cells);
 
+// Empties the list and fills it with `rows`: like any list emptied and refilled, it then shows
+// its first row at the top, with no row selected.
+void ReplaceRows(QTableWidget* view, const std::vector<std::vector<std::string>>& rows);
+
 // The selected row, or -1.
 int SelectedRow(const QTableWidget* view);
 

@@ -93,7 +93,7 @@ QString FontOf(const QWidget* widget, QPalette::ColorRole textRole)
         .arg(widget->palette().color(textRole).name());
 }
 
-int SelectedRow(const QTableWidget* view)
+int SelectedRow(const QTableView* view)
 {
     const QModelIndexList rows = view->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
@@ -191,7 +191,7 @@ QList<int> FittedWidths(const QTableWidget* view, const QList<int>& own)
 }
 
 // The top row of the list's viewport starts right under the column header: it shows whole.
-void CheckTopRowWhole(const QTableWidget* view)
+void CheckTopRowWhole(const QTableView* view)
 {
     const int top = view->rowAt(0);
     if (top < 0)
@@ -202,14 +202,23 @@ void CheckTopRowWhole(const QTableWidget* view)
     QVERIFY2(y == 0, qPrintable(where));
 }
 
-bool RowShownWhole(const QTableWidget* view, int row)
+bool RowShownWhole(const QTableView* view, int row)
 {
     const int y = view->rowViewportPosition(row);
     return y >= 0 && y + view->rowHeight(row) <= view->viewport()->height();
 }
 
+// A row's cell texts, read through the view's model.
+QStringList ViewRowTexts(const QTableView* view, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        texts << view->model()->index(row, column).data().toString();
+    return texts;
+}
+
 // Notches of the mouse wheel over the list (positive: away from the user).
-void Wheel(QTableWidget* view, int notches)
+void Wheel(QTableView* view, int notches)
 {
     const QPoint at = view->viewport()->rect().center();
     QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
@@ -963,6 +972,109 @@ private Q_SLOTS:
             view->scrollToBottom();
             CheckTopRowWhole(view);
             QVERIFY(RowShownWhole(view, last));
+        }
+    }
+
+    // A run that replaces the result table shows its first period at the top with no row
+    // selected, whatever the previous table showed; a run that stops leaves the table as it is,
+    // scroll position and selection included.
+    void newResultStartsAtItsFirstPeriod_data() { EditionRows(); }
+    void newResultStartsAtItsFirstPeriod()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        QTableView* const view = w.ListViewTOLV;
+        QScrollBar* const bar = view->verticalScrollBar();
+        // Payments enough for more periods than the table shows at once.
+        const QDate firstPayment(2012, 2, 10);
+        for (int row = 0; row < 8; ++row)
+            AddPayment(w, firstPayment.addDays(60 * row).toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("10"));
+        w.DateEdit1->setText(QStringLiteral("01.01.2012"));
+        w.LabeledEdit2->setText(QStringLiteral("1000"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QTRY_VERIFY(bar->maximum() > 0);
+        const QStringList firstPeriod = ViewRowTexts(view, 0);
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        Wheel(view, -1);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(SelectedRow(view) >= 0);
+
+        w.LabeledEdit2->setText(QStringLiteral("2000"));
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(ViewRowTexts(view, 0).at(0), firstPeriod.at(0));
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(view->rowAt(0), 0);
+        CheckTopRowWhole(view);
+        QCOMPARE(SelectedRow(view), -1);
+        QVERIFY(!view->currentIndex().isValid());
+
+        // A stopped run: the table stays where the user left it.
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        Wheel(view, -1);
+        const int scrolled = bar->value();
+        const int selected = SelectedRow(view);
+        QVERIFY(scrolled > 0);
+        QVERIFY(selected >= 0);
+        w.DateEdit1->setText(QString());
+        w.Button3->click();
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(SelectedRow(view), selected);
+        QCOMPARE(ViewRowTexts(view, 0).at(0), firstPeriod.at(0));
+    }
+
+    // Home and End select the first and the last row of either list and bring it into view, as
+    // Ctrl+Home and Ctrl+End do; Page Up and Page Down keep moving by a page.
+    void homeAndEndInTheLists_data() { EditionRows(); }
+    void homeAndEndInTheLists()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        const QDate firstPayment(2013, 2, 10);
+        for (int row = 0; row < 12; ++row)
+            AddPayment(w, firstPayment.addDays(20 * row).toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("10"));
+        w.DateEdit1->setText(QStringLiteral("01.02.2013"));
+        w.LabeledEdit2->setText(QStringLiteral("100000"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+
+        for (QTableView* view :
+             {static_cast<QTableView*>(w.ListViewSUM), static_cast<QTableView*>(w.ListViewTOLV)}) {
+            const int last = view->model()->rowCount() - 1;
+            QScrollBar* const bar = view->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            view->setFocus();
+            for (const Qt::KeyboardModifiers modifiers :
+                 {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+                const QString keys = QStringLiteral("%1, %2").arg(view->objectName()).arg(int(modifiers));
+                QTest::keyClick(view, Qt::Key_End, modifiers);
+                QVERIFY2(SelectedRow(view) == last, qPrintable(keys));
+                QVERIFY2(RowShownWhole(view, last), qPrintable(keys));
+                CheckTopRowWhole(view);
+                QTest::keyClick(view, Qt::Key_Home, modifiers);
+                QVERIFY2(SelectedRow(view) == 0, qPrintable(keys));
+                QVERIFY2(bar->value() == 0, qPrintable(keys));
+            }
+            QTest::keyClick(view, Qt::Key_PageDown);
+            const int page = SelectedRow(view);
+            QVERIFY(page > 0 && page < last);
+            QVERIFY(RowShownWhole(view, page));
+            QTest::keyClick(view, Qt::Key_PageUp);
+            QCOMPARE(SelectedRow(view), 0);
+            QCOMPARE(bar->value(), 0);
         }
     }
 
