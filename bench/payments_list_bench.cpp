@@ -4,6 +4,7 @@
 // showing the result table of a calculation over that many payments.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,14 +14,17 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "calculator/date_edit.h"
 #include "calculator/main_window.h"
 #include "calculator/payment_dialog.h"
+#include "calculator/report_list_model.h"
 #include "core/dates.h"
 #include "core/edition.h"
+#include "core/payment_check.h"
+#include "core/payments_ledger.h"
 #include "dbf_fixture.h"
 #include "widgets/window_environment.h"
 
@@ -56,38 +60,45 @@ struct Window {
 
 const tolv::Date kLastPayment = tolv::EncodeDate(2074, 12, 31);
 
-// Payments of 1.00 on consecutive days up to kLastPayment, listed as "Добавить" lists them but
-// put straight into the list: adding them one by one through the dialog would only make the
-// set-up slow.
-void FillTo(QTableWidget* list, int rows)
+// The payments ledger that the payments list shows.
+tolv::PaymentsLedger& LedgerOf(QTableView* list)
 {
-    while (list->rowCount() < rows) {
-        const int row = list->rowCount();
-        const std::string day = tolv::FormatDate(kLastPayment - (rows - 1 - row));
-        const QString cells[] = {QStringLiteral("   ") + QString::fromStdString(day), QStringLiteral("1.00"),
-                                 QStringLiteral("933\\BYN")};
-        list->insertRow(row);
-        for (int column = 0; column < list->columnCount(); ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            list->setItem(row, column, item);
-        }
+    auto* payments = qobject_cast<tolv::PaymentsListModel*>(list->model());
+    if (!payments) {
+        std::fputs("the payments list shows no ledger\n", stderr);
+        std::abort();
+    }
+    return payments->Ledger();
+}
+
+// Payments of 1.00 on consecutive days up to kLastPayment, put straight into the ledger as
+// "Добавить" puts them: adding them one by one through the dialog would only make the set-up
+// slow.
+void FillTo(QTableView* list, int rows)
+{
+    tolv::PaymentsLedger& ledger = LedgerOf(list);
+    while (static_cast<int>(ledger.Rows().size()) < rows) {
+        const int row = static_cast<int>(ledger.Rows().size());
+        ledger.Add(tolv::AcceptedPayment{tolv::FormatDate(kLastPayment - (rows - 1 - row)), 1.0});
     }
     QCoreApplication::processEvents();
 }
 
-// Saves the payment dialog that the next "Добавить" opens.
+// Saves the payment dialog that the next "Добавить" opens, typed as a person types it.
 void SaveNextPaymentDialog()
 {
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<tolv::TFormSUM*>(QApplication::activeModalWidget());
-        if (!dialog) {
+        auto* date = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("DateEdit1")) : nullptr;
+        auto* amount = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("Edit1")) : nullptr;
+        auto* save = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("Button2")) : nullptr;
+        if (!date || !amount || !save) {
             std::fputs("the payment dialog did not open\n", stderr);
             std::abort();
         }
-        dialog->DateEdit1->setText(QStringLiteral("05.03.2013"));
-        dialog->Edit1->setText(QStringLiteral("1234.5"));
-        dialog->Button2->click();
+        date->setText(QStringLiteral("05.03.2013"));
+        amount->setText(QStringLiteral("1234.5"));
+        save->click();
     });
 }
 
@@ -95,18 +106,18 @@ void BM_AddPayment(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     Window window;
-    QTableWidget* list = window.form->ListViewSUM;
+    QTableView* list = window.form->ListViewSUM;
     FillTo(list, rows);
     for (auto _ : state) {
         SaveNextPaymentDialog();
         window.form->Button4Click();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (list->rowCount() != rows + 1) {
+        if (list->model()->rowCount() != rows + 1) {
             state.SkipWithError("no row added");
             break;
         }
-        list->removeRow(rows);
+        LedgerOf(list).Remove(static_cast<std::size_t>(rows));
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -118,7 +129,7 @@ void BM_DeletePayment(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     Window window;
-    QTableWidget* list = window.form->ListViewSUM;
+    QTableView* list = window.form->ListViewSUM;
     window.form->Button5->setEnabled(true);
     for (auto _ : state) {
         state.PauseTiming();
@@ -128,7 +139,7 @@ void BM_DeletePayment(benchmark::State& state)
         window.form->Button5Click();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (list->rowCount() != rows - 1) {
+        if (list->model()->rowCount() != rows - 1) {
             state.SkipWithError("no row deleted");
             break;
         }
@@ -153,9 +164,9 @@ void BM_ShowResult(benchmark::State& state)
         form.Button3Click();
         QCoreApplication::processEvents();
     }
-    if (form.ListViewTOLV->rowCount() != payments + 1)
+    if (form.ListViewTOLV->model()->rowCount() != payments + 1)
         state.SkipWithError("the result table is not complete");
-    state.counters["rows"] = form.ListViewTOLV->rowCount();
+    state.counters["rows"] = form.ListViewTOLV->model()->rowCount();
 }
 BENCHMARK(BM_ShowResult)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "calculator/amount_field.h"
@@ -22,11 +22,14 @@
 #include "calculator/edition_layout.h"
 #include "calculator/focus_move.h"
 #include "calculator/payment_dialog.h"
+#include "calculator/report_list_model.h"
 #include "calculator/report_list_view.h"
 #include "calculator/window_messages.h"
 #include "core/calculation.h"
 #include "core/dates.h"
 #include "core/formats.h"
+#include "core/payment_check.h"
+#include "core/payments_ledger.h"
 #include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "reference/help_window.h"
@@ -61,10 +64,7 @@ QLabel* MakeLabel(const char* name, const QString& caption, QWidget* parent, con
 }  // namespace
 
 TMainForm::TMainForm(Edition edition, QString executablePath, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      edition_(edition),
-      executablePath_(std::move(executablePath)),
-      ledger_(edition)
+    : QWidget(parent, Qt::Window), edition_(edition), executablePath_(std::move(executablePath))
 {
     BuildControls();
     // The window sees every key pressed in any of its controls first.
@@ -158,8 +158,9 @@ void TMainForm::BuildControls()
                                            {"Сумма ", 140, Qt::AlignRight}};
     if (traits.hasCurrency)
         paymentColumns.push_back({"Валюта", 62, Qt::AlignLeft});
+    payments_ = new PaymentsListModel(edition_, std::move(paymentColumns));
     ListViewSUM =
-        MakeListView("ListViewSUM", Panel1, QRect(layout.listX, 67, layout.listWidth, 134), paymentColumns);
+        MakeListView("ListViewSUM", Panel1, QRect(layout.listX, 67, layout.listWidth, 134), payments_);
     Label3->setBuddy(ListViewSUM);
 
     Label4 = MakeLabel("Label4", QStringLiteral("Итого:"), Panel1, QRect(layout.label4X, 205, 45, 16));
@@ -189,8 +190,9 @@ void TMainForm::BuildControls()
         {"Сумма налог. обяз-ва", 150, Qt::AlignRight}, {"Пени", layout.penaltyColumnWidth, Qt::AlignRight}};
     if (traits.hasCurrency)
         resultColumns.push_back({"Валюта", 62, Qt::AlignLeft});
-    ListViewTOLV = MakeListView("ListViewTOLV", Panel1, QRect(layout.frameX, 263, layout.frameWidth, 179),
-                                resultColumns);
+    results_ = new ResultTableModel(std::move(resultColumns));
+    ListViewTOLV =
+        MakeListView("ListViewTOLV", Panel1, QRect(layout.frameX, 263, layout.frameWidth, 179), results_);
     SetColour(ListViewTOLV, QPalette::Base, standard.color(QPalette::Button));
     Label5->setBuddy(ListViewTOLV);
 
@@ -276,8 +278,8 @@ void TMainForm::FormActivate()
             ProcessFormats().DecimalSeparator = '.';
         DateEdit2->setText(QString::fromStdString(FormatDate(Today())));
         Button5->setEnabled(false);
-        ledger_.ResetTotal();
-        ShowTotal(label6Place_, QString::fromStdString(ledger_.TotalLabel()));
+        payments_->Ledger().ResetTotal();
+        ShowTotal(label6Place_, QString::fromStdString(payments_->Ledger().TotalLabel()));
         ShowTotal(label7Place_, QString());
         WindowMessageSink sink(this);
         table_ = executablePath_.isEmpty() ? OpenRateTableAtStartup(sink)
@@ -298,33 +300,36 @@ void TMainForm::Button1Click()
     close();
 }
 
+double TMainForm::TotalPaid() const
+{
+    return payments_->Ledger().TotalPaid();
+}
+
 void TMainForm::Button4Click()
 {
     ReportFailures(this, [this] {
+        PaymentsLedger& ledger = payments_->Ledger();
         TFormSUM dialog(edition_, this);
-        dialog.SetRunningTotal(ledger_.TotalPaid());
-        const int result = dialog.exec();
+        dialog.SetRunningTotal(ledger.TotalPaid());
+        const std::optional<AcceptedPayment> payment = dialog.Ask();
         ReturnActivation(this);
-        if (result != mrOk)
+        if (!payment)
             return;
-        // The ledger holds the amount before the list shows a row, so a failure leaves no row
-        // without one.
-        const std::size_t added =
-            ledger_.Add(dialog.DateEdit1->text().toStdString(), dialog.Edit1->text().toStdString());
-        const int row = AppendRow(ListViewSUM, ledger_.ListedTexts(added));
+        const std::size_t row = ledger.Add(*payment);
         Button5->setEnabled(true);
-        ShowTotal(label6Place_, QString::fromStdString(ledger_.TotalLabel()));
+        ShowTotal(label6Place_, QString::fromStdString(ledger.TotalLabel()));
         MoveFocus(ListViewSUM);
-        SelectRow(ListViewSUM, row);
+        SelectRow(ListViewSUM, static_cast<int>(row));
     });
 }
 
 void TMainForm::Button5Click()
 {
     ReportFailures(this, [this] {
+        PaymentsLedger& ledger = payments_->Ledger();
         const int selected = SelectedRow(ListViewSUM);
         const std::optional<std::size_t> row =
-            ledger_.RowToRemove(selected < 0 ? std::nullopt : std::optional<std::size_t>(selected));
+            ledger.RowToRemove(selected < 0 ? std::nullopt : std::optional<std::size_t>(selected));
         if (!row) {
             ShowErrorMessage(this, QString::fromUtf8(kChoosePaymentMessage));
             return;
@@ -333,9 +338,8 @@ void TMainForm::Button5Click()
         if (index != selected)
             SelectRow(ListViewSUM, index);
         // A failure here (a listed amount that no longer reads) leaves the row in the list.
-        const std::optional<std::size_t> next = ledger_.Remove(*row);
-        ListViewSUM->removeRow(index);
-        ShowTotal(label6Place_, QString::fromStdString(ledger_.TotalLabel()));
+        const std::optional<std::size_t> next = ledger.Remove(*row);
+        ShowTotal(label6Place_, QString::fromStdString(ledger.TotalLabel()));
         if (!next) {
             Button5->setEnabled(false);
             MoveFocus(Button4);
@@ -360,15 +364,13 @@ void TMainForm::Button3Click()
         input.dateObl = DateEdit1->text().toStdString();
         input.dateCalc = DateEdit2->text().toStdString();
         input.sumObl = LabeledEdit2->text().toStdString();
-        input.payments = ledger_.Rows();
+        input.payments = payments_->Ledger().Rows();
 
         WindowMessageSink sink(this);
         const CalculationResult result = RunCalculation(input, *table_, edition_, sink);
         if (result.outcome == RunOutcome::Stopped)
             return;
-        ListViewTOLV->setRowCount(0);
-        for (const std::vector<std::string>& row : result.table.rows)
-            AppendRow(ListViewTOLV, row);
+        results_->Replace(result.table.rows);
         if (result.outcome == RunOutcome::Completed)
             ShowTotal(label7Place_, QString::fromStdString(result.table.total));
     });

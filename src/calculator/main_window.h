@@ -8,18 +8,19 @@
 
 #include "calculator/total_label.h"
 #include "core/edition.h"
-#include "core/payments_ledger.h"
 
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace tolv {
 
 class DateEdit;
+class PaymentsListModel;
 class RateTable;
+class ResultTableModel;
 
 // The calculator's main window: the three inputs, the payments list with its running total,
 // the result table with the total penalty, and the buttons. Closing it ends the program.
@@ -48,8 +49,8 @@ public:
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
     QFrame* Bevel1 = nullptr;
-    QTableWidget* ListViewSUM = nullptr;
-    QTableWidget* ListViewTOLV = nullptr;
+    QTableView* ListViewSUM = nullptr;  // shows the payments ledger's rows
+    QTableView* ListViewTOLV = nullptr;
     QLabel* Label6 = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
@@ -71,7 +72,7 @@ public:
     // Whether the first activation has set the window up (today's date, the empty totals, the
     // rate table); that happens once.
     bool Activated() const { return activated_; }
-    double TotalPaid() const { return ledger_.TotalPaid(); }
+    double TotalPaid() const;
     Edition edition() const { return edition_; }
 
 protected:
@@ -90,7 +91,8 @@ private:
     TotalPlace label7Place_;
     QString executablePath_;
     std::unique_ptr<RateTable> table_;
-    PaymentsLedger ledger_;
+    PaymentsListModel* payments_ = nullptr;  // the ledger, shown by ListViewSUM
+    ResultTableModel* results_ = nullptr;    // shown by ListViewTOLV
     bool activated_ = false;
     bool activationQueued_ = false;
     bool centred_ = false;

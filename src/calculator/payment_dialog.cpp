@@ -13,7 +13,6 @@
 #include "calculator/edition_layout.h"
 #include "calculator/focus_move.h"
 #include "calculator/window_messages.h"
-#include "core/payment_check.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/enter_key.h"
 #include "widgets/modal_result.h"
@@ -88,6 +87,14 @@ TFormSUM::TFormSUM(Edition edition, QWidget* parent) : QDialog(parent), edition_
 
 TFormSUM::~TFormSUM() = default;
 
+std::optional<AcceptedPayment> TFormSUM::Ask()
+{
+    accepted_.reset();
+    if (exec() != mrOk)
+        return std::nullopt;
+    return accepted_;
+}
+
 void TFormSUM::reject()
 {
     done(mrCancel);
@@ -112,6 +119,7 @@ void TFormSUM::Button2Click()
             DateEdit1->setText(QString::fromStdString(check.rewrittenDate));
         switch (check.outcome) {
             case PaymentCheckOutcome::Accepted:
+                accepted_ = check.Payment();
                 done(mrOk);
                 return;
             case PaymentCheckOutcome::DateRejected:

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QDialog>
 
 #include "core/edition.h"
+#include "core/payment_check.h"
 
 class QFrame;
 class QLabel;
@@ -13,8 +16,9 @@ namespace tolv {
 
 class DateEdit;
 
-// The payment entry dialog: a payment day and an amount. Ends with mrOk once the save check
-// has accepted both (the caller then reads DateEdit1 and Edit1), with mrCancel when cancelled.
+// The payment entry dialog: a payment day and an amount. Ask() shows it and hands back the
+// payment once the save check has accepted both (the dialog ends with mrOk), nothing when it was
+// cancelled (mrCancel). Its fields stay its own: the payment is the only thing it hands out.
 class TFormSUM : public QDialog {
     Q_OBJECT
 public:
@@ -25,8 +29,22 @@ public:
     // the double range is refused as a wrong amount.
     void SetRunningTotal(double total) { runningTotal_ = total; }
 
+    // Shows the dialog modally; the accepted payment, or nothing when the user cancelled.
+    std::optional<AcceptedPayment> Ask();
+
     // Esc, "Отменить" and the close box all end the dialog with mrCancel.
     void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Button1Click();
+    void Edit1Change();
+    void Button2Click();
+    void DateEdit1KeyDown(int key);
+    void Edit1KeyDown(int key);
 
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
@@ -37,20 +55,9 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 
-    void Button1Click();
-    void Edit1Change();
-    void Button2Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void DateEdit1KeyDown(int key);
-    void Edit1KeyDown(int key);
-
     Edition edition_;
     double runningTotal_ = 0.0;
+    std::optional<AcceptedPayment> accepted_;
     bool centred_ = false;
 };
 

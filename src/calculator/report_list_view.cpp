@@ -12,18 +12,15 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
-#include <QTableWidget>
+#include <QTableView>
 
+#include "calculator/report_list_model.h"
 #include "widgets/whole_rows.h"
 #include "widgets/window_style.h"
 
 namespace tolv {
 
 namespace {
-
-// Each column's own width, kept on its header item (which moves with its column); a column only
-// ever grows past it.
-constexpr int kDeclaredWidthRole = Qt::UserRole + 1;
 
 // A list in report style, as the payments list and the result table show their rows.
 // - It scrolls by whole rows, and every position shows its top row whole: at the end of the
@@ -33,22 +30,29 @@ constexpr int kDeclaredWidthRole = Qt::UserRole + 1;
 //   cell needs (the list then scrolls sideways), and back at its own width when the texts fit.
 //   The width each cell needs is kept, and per column how many cells need each width, so that
 //   a row added or removed costs the same however long the list is.
-class ReportListView final : public QTableWidget {
+// - Emptied and refilled as a whole (a model reset), it shows its first row at the top and no
+//   row selected, as a list filled afresh does.
+// - Home and End go to the first and the last row, as Ctrl+Home and Ctrl+End do.
+class ReportListView final : public QTableView {
 public:
-    ReportListView(int columns, QWidget* parent) : QTableWidget(0, columns, parent)
+    ReportListView(ReportListModel* rows, QWidget* parent) : QTableView(parent)
     {
         setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        const QAbstractItemModel* cells = model();
-        connect(cells, &QAbstractItemModel::rowsInserted, this, &ReportListView::RowsInserted);
-        connect(cells, &QAbstractItemModel::rowsRemoved, this, &ReportListView::RowsRemoved);
-        connect(cells, &QAbstractItemModel::dataChanged, this, &ReportListView::CellsChanged);
+        rows->setParent(this);
+        setModel(rows);
+        for (const ListColumn& column : rows->Columns())
+            ownWidths_.push_back(column.width);
+        connect(rows, &QAbstractItemModel::rowsInserted, this, &ReportListView::RowsInserted);
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, &ReportListView::RowsRemoved);
+        connect(rows, &QAbstractItemModel::dataChanged, this, &ReportListView::CellsChanged);
         // Whatever else rearranges the cells has them all measured again.
-        connect(cells, &QAbstractItemModel::modelReset, this, &ReportListView::MeasureAll);
-        connect(cells, &QAbstractItemModel::layoutChanged, this, &ReportListView::MeasureAll);
-        connect(cells, &QAbstractItemModel::rowsMoved, this, &ReportListView::MeasureAll);
-        connect(cells, &QAbstractItemModel::columnsInserted, this, &ReportListView::MeasureAll);
-        connect(cells, &QAbstractItemModel::columnsRemoved, this, &ReportListView::MeasureAll);
-        connect(cells, &QAbstractItemModel::columnsMoved, this, &ReportListView::MeasureAll);
+        connect(rows, &QAbstractItemModel::modelReset, this, &ReportListView::MeasureAll);
+        connect(rows, &QAbstractItemModel::modelReset, this, &QAbstractItemView::scrollToTop);
+        connect(rows, &QAbstractItemModel::layoutChanged, this, &ReportListView::MeasureAll);
+        connect(rows, &QAbstractItemModel::rowsMoved, this, &ReportListView::MeasureAll);
+        connect(rows, &QAbstractItemModel::columnsInserted, this, &ReportListView::MeasureAll);
+        connect(rows, &QAbstractItemModel::columnsRemoved, this, &ReportListView::MeasureAll);
+        connect(rows, &QAbstractItemModel::columnsMoved, this, &ReportListView::MeasureAll);
         MeasureAll();
     }
 
@@ -57,37 +61,52 @@ public:
 
     void doItemsLayout() override
     {
-        QTableWidget::doItemsLayout();
+        QTableView::doItemsLayout();
         KeepTopRowWhole(*this);
     }
 
 protected:
+    // Home and End, with Ctrl or without, go to the first and the last row: the list selects
+    // whole rows, so the first or last cell of a row means nothing here. Qt would go to the
+    // first row from a list with no current row, End included.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override
+    {
+        if (cursorAction != MoveHome && cursorAction != MoveEnd)
+            return QTableView::moveCursor(cursorAction, modifiers);
+        const int rows = model()->rowCount(rootIndex());
+        if (rows == 0)
+            return QModelIndex();
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return model()->index(cursorAction == MoveHome ? 0 : rows - 1, column, rootIndex());
+    }
+
     void scrollContentsBy(int dx, int dy) override
     {
-        QTableWidget::scrollContentsBy(dx, dy);
+        QTableView::scrollContentsBy(dx, dy);
         KeepTopRowWhole(*this);
     }
 
     void updateGeometries() override
     {
-        QTableWidget::updateGeometries();
+        QTableView::updateGeometries();
         KeepTopRowWhole(*this);
     }
 
     void changeEvent(QEvent* event) override
     {
-        QTableWidget::changeEvent(event);
+        QTableView::changeEvent(event);
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
             MeasureAll();
     }
 
 private:
-    // What a cell needs; an empty one (a row just inserted, before its items are set) needs nothing.
+    // What a cell needs; an empty one needs nothing.
     int CellWidth(int row, int column) const
     {
-        if (!item(row, column))
+        const QModelIndex cell = model()->index(row, column);
+        if (cell.data().toString().isEmpty())
             return 0;
-        return itemDelegate()->sizeHint(cellOption_, model()->index(row, column)).width();
+        return itemDelegate()->sizeHint(cellOption_, cell).width();
     }
 
     std::size_t Offset(int row) const
@@ -163,18 +182,19 @@ private:
         cellOption_.initFrom(this);
         cellOption_.font = font();
         cellOption_.fontMetrics = QFontMetrics(font());
-        columns_ = columnCount();
+        columns_ = model()->columnCount();
         widthCounts_.assign(static_cast<std::size_t>(columns_), {});
         cellWidths_.clear();
-        RowsInserted(QModelIndex(), 0, rowCount() - 1);
+        RowsInserted(QModelIndex(), 0, model()->rowCount() - 1);
     }
 
     void FitColumn(int column)
     {
-        const QTableWidgetItem* header = horizontalHeaderItem(column);
-        int own = header ? header->data(kDeclaredWidthRole).toInt() : columnWidth(column);
+        const auto at = static_cast<std::size_t>(column);
+        int own = at < ownWidths_.size() ? ownWidths_[at] : columnWidth(column);
         // A title in a larger font than the list was laid out for widens its column for good.
-        if (header && !header->text().isEmpty() && !horizontalHeader()->isHidden())
+        const bool titled = !model()->headerData(column, Qt::Horizontal).toString().isEmpty();
+        if (titled && !horizontalHeader()->isHidden())
             own = std::max(own, horizontalHeader()->sectionSizeHint(column));
         const std::map<int, int>& counts = widthCounts_[static_cast<std::size_t>(column)];
         const int widest = counts.empty() ? 0 : counts.rbegin()->first + (showGrid() ? 1 : 0);
@@ -189,6 +209,7 @@ private:
             FitColumn(column);
     }
 
+    std::vector<int> ownWidths_;       // each column's own width; a column only ever grows past it
     QStyleOptionViewItem cellOption_;  // taken anew with every change of font or style
     int columns_ = 0;
     std::vector<int> cellWidths_;                  // row by row, columns_ to a row
@@ -197,10 +218,9 @@ private:
 
 }  // namespace
 
-QTableWidget* MakeListView(const char* name, QWidget* parent, const QRect& geometry,
-                           const std::vector<ListColumn>& columns)
+QTableView* MakeListView(const char* name, QWidget* parent, const QRect& geometry, ReportListModel* rows)
 {
-    auto* view = new ReportListView(static_cast<int>(columns.size()), parent);
+    auto* view = new ReportListView(rows, parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setGeometry(geometry);
     view->setFont(MakeFont(kListFont));
@@ -216,41 +236,22 @@ QTableWidget* MakeListView(const char* name, QWidget* parent, const QRect& geome
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setSectionsClickable(false);
     view->horizontalHeader()->setFont(parent->font());
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        auto* header = new QTableWidgetItem(QString::fromUtf8(columns[static_cast<std::size_t>(i)].caption));
-        header->setTextAlignment(columns[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter);
-        header->setData(kDeclaredWidthRole, columns[static_cast<std::size_t>(i)].width);
-        view->setHorizontalHeaderItem(i, header);
-        view->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
-    }
+    const std::vector<ListColumn>& columns = rows->Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(static_cast<int>(i), columns[i].width);
     return view;
 }
 
-int AppendRow(QTableWidget* view, const std::vector<std::string>& cells)
-{
-    const int row = view->rowCount();
-    view->insertRow(row);
-    const int count = std::min(view->columnCount(), static_cast<int>(cells.size()));
-    for (int i = 0; i < count; ++i) {
-        auto* item = new QTableWidgetItem(QString::fromStdString(cells[static_cast<std::size_t>(i)]));
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        const QTableWidgetItem* header = view->horizontalHeaderItem(i);
-        item->setTextAlignment(header ? Qt::Alignment(header->textAlignment())
-                                      : (Qt::AlignLeft | Qt::AlignVCenter));
-        view->setItem(row, i, item);
-    }
-    return row;
-}
-
-int SelectedRow(const QTableWidget* view)
+int SelectedRow(const QTableView* view)
 {
     const QModelIndexList rows = view->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void SelectRow(QTableWidget* view, int row)
+void SelectRow(QTableView* view, int row)
 {
-    view->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(view->model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 }  // namespace tolv

@@ -1,35 +1,22 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include <Qt>
-
 class QRect;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace tolv {
 
-// A column of a list: its caption, its own width and the alignment of its caption and cells.
-struct ListColumn {
-    const char* caption;
-    int width;
-    Qt::Alignment alignment;
-};
+class ReportListModel;
 
-// A read-only list in report style named `name`, in the lists' font and colour, one row
-// selected at most. It scrolls by whole rows, its top row always shown whole, and a column
-// grows past its own width as far as its widest cell needs, so that no number is cut short.
-QTableWidget* MakeListView(const char* name, QWidget* parent, const QRect& geometry,
-                           const std::vector<ListColumn>& columns);
-
-// Appends a row of texts (UTF-8); each cell takes its column's alignment. Returns its index.
-int AppendRow(QTableWidget* view, const std::vector<std::string>& cells);
+// A read-only list in report style named `name` that shows `rows` (it takes the model as its
+// child), in the lists' font and colour, one row selected at most. It scrolls by whole rows, its
+// top row always shown whole, and a column grows past its own width as far as its widest cell
+// needs, so that no number is cut short.
+QTableView* MakeListView(const char* name, QWidget* parent, const QRect& geometry, ReportListModel* rows);
 
 // The selected row, or -1.
-int SelectedRow(const QTableWidget* view);
+int SelectedRow(const QTableView* view);
 
-void SelectRow(QTableWidget* view, int row);
+void SelectRow(QTableView* view, int row);
 
 }  // namespace tolv

@@ -17,6 +17,13 @@ std::optional<double> AddToRunningTotal(double runningTotal, double amount)
     return sum;
 }
 
+std::optional<AcceptedPayment> PaymentCheckResult::Payment() const
+{
+    if (outcome != PaymentCheckOutcome::Accepted)
+        return std::nullopt;
+    return AcceptedPayment{rewrittenDate, amount};
+}
+
 PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amountText, Edition edition,
                                 double runningTotal)
 {
@@ -40,6 +47,8 @@ PaymentCheckResult CheckPayment(std::string_view dateText, std::string_view amou
         const double amount = ParseAmount(amountText);
         const bool accepted = amount > 0.0 && AddToRunningTotal(runningTotal, amount).has_value();
         result.outcome = accepted ? PaymentCheckOutcome::Accepted : PaymentCheckOutcome::AmountRejected;
+        if (accepted)
+            result.amount = amount;
     } catch (const std::exception&) {
         result.outcome = PaymentCheckOutcome::AmountRejected;
     }

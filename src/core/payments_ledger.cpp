@@ -1,5 +1,6 @@
 #include "core/payments_ledger.h"
 
+#include <cassert>
 #include <utility>
 
 #include "core/amounts.h"
@@ -20,19 +21,23 @@ std::string PaymentsLedger::Rounded(double amount) const
     return FormatAmount(decimals > 0 ? RoundAmount(amount, decimals) : amount, decimals);
 }
 
-std::size_t PaymentsLedger::Add(std::string_view date, std::string_view amountText)
+std::size_t PaymentsLedger::Add(const AcceptedPayment& payment)
 {
-    const double amount = ParseAmount(TrimBlanksView(amountText));
-    // The payment dialog has refused an amount that the total could not take.
-    const std::optional<double> total = AddToRunningTotal(totalPaid_, amount);
-    if (!total)
-        throw OverflowError();
-    PaymentRow row{std::string(kDateIndent).append(date), Rounded(amount)};
-    // The typed amount, not the listed one, goes into the total.
-    totalPaid_ = *total;
-    totalLabel_ = Rounded(totalPaid_);
+    const std::optional<double> total = AddToRunningTotal(totalPaid_, payment.amount);
+    assert(total && "the payment check refuses an amount the total cannot take");
+    PaymentRow row{std::string(kDateIndent).append(payment.date), Rounded(payment.amount)};
+    // Room first: once the observer has been told, the row goes in without fail.
+    rows_.reserve(rows_.size() + 1);
+    const std::size_t index = rows_.size();
+    if (observer_)
+        observer_->RowAboutToBeAdded(index);
     rows_.push_back(std::move(row));
-    return rows_.size() - 1;
+    // The typed amount, not the listed one, goes into the total.
+    totalPaid_ = total.value_or(totalPaid_);
+    totalLabel_ = Rounded(totalPaid_);
+    if (observer_)
+        observer_->RowAdded();
+    return index;
 }
 
 std::optional<std::size_t> PaymentsLedger::RowToRemove(std::optional<std::size_t> selected) const
@@ -50,10 +55,14 @@ std::optional<std::size_t> PaymentsLedger::Remove(std::size_t index)
     const std::optional<double> total = AddToRunningTotal(totalPaid_, -amount);
     if (!total)
         throw OverflowError();
+    std::string label = *total == 0.0 ? std::string() : FormatAmount(*total, Traits(edition_).amountDecimals);
+    if (observer_)
+        observer_->RowAboutToBeRemoved(index);
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
     totalPaid_ = *total;
-    totalLabel_ =
-        totalPaid_ == 0.0 ? std::string() : FormatAmount(totalPaid_, Traits(edition_).amountDecimals);
+    totalLabel_ = std::move(label);
+    if (observer_)
+        observer_->RowRemoved();
     if (rows_.empty())
         return std::nullopt;
     return index < rows_.size() ? index : index - 1;

@@ -8,6 +8,7 @@
 
 #include "core/calculation.h"
 #include "core/edition.h"
+#include "core/payment_check.h"
 
 namespace tolv {
 
@@ -19,13 +20,30 @@ namespace tolv {
 // list is empty. The calculation reads the rows, never the total.
 class PaymentsLedger {
 public:
-    explicit PaymentsLedger(Edition edition) : edition_(edition) {}
+    // Told of every row that comes or goes, around the change itself: a list that shows the
+    // rows follows them without a copy of its own. A failure raised before a change is never
+    // announced.
+    class RowObserver {
+    public:
+        virtual void RowAboutToBeAdded(std::size_t index) = 0;
+        virtual void RowAdded() = 0;
+        virtual void RowAboutToBeRemoved(std::size_t index) = 0;
+        virtual void RowRemoved() = 0;
 
-    // Appends a payment the payment dialog has accepted: its day as "dd.mm.yyyy" and its amount
-    // text as typed (blanks around it allowed); returns the new row's index. Throws
-    // ConversionError or OverflowError (a total that a double cannot hold), and then nothing has
-    // changed.
-    std::size_t Add(std::string_view date, std::string_view amountText);
+    protected:
+        ~RowObserver() = default;
+    };
+
+    explicit PaymentsLedger(Edition edition) : edition_(edition) {}
+    PaymentsLedger(const PaymentsLedger&) = delete;
+    PaymentsLedger& operator=(const PaymentsLedger&) = delete;
+
+    // One observer at most; null for none. It must outlive the ledger or be taken off first.
+    void SetObserver(RowObserver* observer) { observer_ = observer; }
+
+    // Appends a payment the payment check has accepted against TotalPaid() (so the total stays
+    // a finite double); returns the new row's index.
+    std::size_t Add(const AcceptedPayment& payment);
 
     // The row that a deletion takes: the selected one, or the only one when none is selected;
     // nothing when the user has to choose first.
@@ -54,6 +72,7 @@ private:
     std::string Rounded(double amount) const;
 
     Edition edition_;
+    RowObserver* observer_ = nullptr;
     std::vector<PaymentRow> rows_;
     double totalPaid_ = 0;
     std::string totalLabel_;

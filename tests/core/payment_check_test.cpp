@@ -185,6 +185,31 @@ INSTANTIATE_TEST_SUITE_P(
                                          // still refused for what it is, whatever the total
                                          TotalCase{1e308, "0", kAmount}, TotalCase{1e308, "abc", kAmount})));
 
+// An accepted payment carries the amount read from the typed text, once, and the rewritten day;
+// a refused one carries no payment.
+TEST(CheckPayment, AcceptedPaymentCarriesTheAmountItRead)
+{
+    ScopedFormats scoped(Rounded());
+    struct Case {
+        const char* date;
+        const char* amount;
+        std::optional<double> read;
+    };
+    for (const Case& c : {Case{"05.03.2013", "1234.5", 1234.5}, Case{" 5. 3.2013", "  0.5 ", 0.5},
+                          Case{"05.03.2013", "1e3", 1000.0}, Case{"05.03.2013", "0.001", 0.001},
+                          Case{"05.03.2013", "0", std::nullopt}, Case{"05.03.2013", "abc", std::nullopt},
+                          Case{"31.04.2013", "10", std::nullopt}}) {
+        for (const Edition edition : {Edition::Current, Edition::Y2014}) {
+            const std::optional<AcceptedPayment> payment = CheckPayment(c.date, c.amount, edition).Payment();
+            ASSERT_EQ(payment.has_value(), c.read.has_value()) << c.date << " / " << c.amount;
+            if (!payment)
+                continue;
+            EXPECT_EQ(payment->amount, *c.read) << c.amount;
+            EXPECT_EQ(payment->date, "05.03.2013");
+        }
+    }
+}
+
 TEST(AddToRunningTotal, KeepsTheTotalAFiniteDouble)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/amounts.h"
 #include "core/formats.h"
+#include "core/payment_check.h"
 #include "core/payments_ledger.h"
 
 namespace tolv {
@@ -20,12 +23,18 @@ FormatSettings PointFormats()
     return FormatSettings{'.', '.', "dd.mm.yyyy"};
 }
 
+// A payment as the payment check hands it on: the day and the amount read once.
+AcceptedPayment Paid(std::string_view amount, const char* date = "05.03.2013")
+{
+    return AcceptedPayment{date, ParseAmount(amount)};
+}
+
 // Runs one step on `ledger`: "+<amount>" adds a payment of 05.03.2013; "-<row>" deletes that
 // row; "-" deletes with no row selected.
 void Apply(PaymentsLedger& ledger, const std::string& step)
 {
     if (step.front() == '+') {
-        ledger.Add("05.03.2013", step.substr(1));
+        ledger.Add(Paid(step.substr(1)));
         return;
     }
     const std::optional<std::size_t> selected =
@@ -106,12 +115,12 @@ TEST(PaymentsLedgerTest, ListsTheDayIndentedAndTheCurrencyWhereTheEditionHasOne)
 {
     ScopedFormats formats(PointFormats());
     PaymentsLedger current(Edition::Current);
-    current.Add("05.03.2013", "1234.5");
+    current.Add(Paid("1234.5", "05.03.2013"));
     EXPECT_EQ(current.ListedTexts(0), (std::vector<std::string>{"   05.03.2013", "1234.50", "933\\BYN"}));
     EXPECT_EQ(current.Rows().at(0).caption, "   05.03.2013");
 
     PaymentsLedger y2014(Edition::Y2014);
-    y2014.Add("05.03.2013", "1234.5");
+    y2014.Add(Paid("1234.5", "05.03.2013"));
     EXPECT_EQ(y2014.ListedTexts(0), (std::vector<std::string>{"   05.03.2013", "1235"}));
 }
 
@@ -119,8 +128,8 @@ TEST(PaymentsLedgerTest, TotalIsTheTypedSum)
 {
     ScopedFormats formats(PointFormats());
     PaymentsLedger ledger(Edition::Current);
-    ledger.Add("05.03.2013", "0.004");
-    ledger.Add("06.03.2013", "0.004");
+    ledger.Add(Paid("0.004", "05.03.2013"));
+    ledger.Add(Paid("0.004", "06.03.2013"));
     EXPECT_EQ(ListedAmounts(ledger), (std::vector<std::string>{"0.00", "0.00"}));
     EXPECT_EQ(ledger.TotalPaid(), 0.004 + 0.004);
     EXPECT_EQ(ledger.TotalLabel(), "0.01");
@@ -145,7 +154,7 @@ TEST(PaymentsLedgerTest, DeletionTakesTheSelectedRowOrTheOnlyOne)
     for (const ChoiceCase& c : cases) {
         PaymentsLedger ledger(Edition::Current);
         for (std::size_t i = 0; i < c.rows; ++i)
-            ledger.Add("05.03.2013", "1");
+            ledger.Add(Paid("1", "05.03.2013"));
         EXPECT_EQ(ledger.RowToRemove(c.selected), c.taken) << c.rows << " rows";
     }
 }
@@ -156,8 +165,8 @@ TEST(PaymentsLedgerTest, DeletionSelectsTheRowInItsPlaceOrTheNewLast)
     PaymentsLedger ledger(Edition::Current);
     const char* const amounts[] = {"1", "2", "3", "4"};
     for (std::size_t i = 0; i < std::size(amounts); ++i)
-        EXPECT_EQ(ledger.Add("05.03.2013", amounts[i]), i);      // appended at the end
-    EXPECT_EQ(ledger.Remove(1), std::optional<std::size_t>(1));  // "3" moves into its place
+        EXPECT_EQ(ledger.Add(Paid(amounts[i], "05.03.2013")), i);  // appended at the end
+    EXPECT_EQ(ledger.Remove(1), std::optional<std::size_t>(1));    // "3" moves into its place
     EXPECT_EQ(ListedAmounts(ledger), (std::vector<std::string>{"1.00", "3.00", "4.00"}));
     EXPECT_EQ(ledger.Remove(2), std::optional<std::size_t>(1));  // the last one
     EXPECT_EQ(ledger.Remove(0), std::optional<std::size_t>(0));
@@ -174,18 +183,75 @@ void ExpectUnchanged(const PaymentsLedger& ledger, std::size_t rows, double tota
     EXPECT_EQ(ledger.TotalLabel(), label);
 }
 
-TEST(PaymentsLedgerTest, AmountNotHeldByTheTotalChangesNothing)
+// The ledger takes what the payment check accepted against its total: an amount the total
+// could not hold never reaches it, and the amount the check read is the one added.
+TEST(PaymentsLedgerTest, TakesWhatTheCheckAcceptedAgainstItsTotal)
 {
     ScopedFormats formats(PointFormats());
     PaymentsLedger ledger(Edition::Current);
-    ledger.Add("05.03.2013", "1e308");
+    const auto typed = [&ledger](const char* amount) {
+        return CheckPayment("6.3.2013", amount, Edition::Current, ledger.TotalPaid()).Payment();
+    };
+    const std::optional<AcceptedPayment> first = typed(" 1e308 ");
+    ASSERT_TRUE(first.has_value());
+    ledger.Add(*first);
     const std::string label = ledger.TotalLabel();
-    EXPECT_THROW(ledger.Add("06.03.2013", "1e308"), OverflowError);
+    for (const char* refused : {"1e308", "1e400", "abc"})
+        EXPECT_FALSE(typed(refused).has_value()) << refused;
     ExpectUnchanged(ledger, 1, 1e308, label);
-    EXPECT_THROW(ledger.Add("06.03.2013", "1e400"), OverflowError);
-    EXPECT_THROW(ledger.Add("06.03.2013", "abc"), ConversionError);
-    ExpectUnchanged(ledger, 1, 1e308, label);
+
+    const std::optional<AcceptedPayment> fits = typed("7e307");
+    ASSERT_TRUE(fits.has_value());
+    ledger.Add(*fits);
+    EXPECT_EQ(ledger.TotalPaid(), 1.7e308);
+    EXPECT_EQ(ledger.Rows().at(1).caption, "   06.03.2013");
     EXPECT_TRUE(std::isfinite(ledger.TotalPaid()));
+}
+
+// What a list over the ledger is told, and what the ledger holds at each telling.
+class RecordingObserver final : public PaymentsLedger::RowObserver {
+public:
+    explicit RecordingObserver(const PaymentsLedger& ledger) : ledger_(ledger) {}
+    void RowAboutToBeAdded(std::size_t index) override { Note("adding", index); }
+    void RowAdded() override { Note("added", std::nullopt); }
+    void RowAboutToBeRemoved(std::size_t index) override { Note("removing", index); }
+    void RowRemoved() override { Note("removed", std::nullopt); }
+    std::vector<std::string> calls;
+
+private:
+    void Note(const char* what, std::optional<std::size_t> index)
+    {
+        std::string call = what;
+        if (index)
+            call += " " + std::to_string(*index);
+        call += " of " + std::to_string(ledger_.Rows().size());
+        calls.push_back(call);
+    }
+    const PaymentsLedger& ledger_;
+};
+
+TEST(PaymentsLedgerTest, ObserverHearsOfEachRowAroundItsChange)
+{
+    ScopedFormats formats(PointFormats());
+    PaymentsLedger ledger(Edition::Current);
+    RecordingObserver observer(ledger);
+    ledger.SetObserver(&observer);
+    ledger.Add(Paid("1"));
+    ledger.Add(Paid("2"));
+    ledger.Remove(0);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"adding 0 of 0", "added of 1", "adding 1 of 1",
+                                                        "added of 2", "removing 0 of 2", "removed of 1"}));
+
+    // A deletion that fails before it changes anything is not announced.
+    observer.calls.clear();
+    ProcessFormats().DecimalSeparator = ',';
+    EXPECT_THROW(ledger.Remove(0), ConversionError);
+    EXPECT_THROW(ledger.Remove(5), std::out_of_range);
+    EXPECT_TRUE(observer.calls.empty());
+    ledger.SetObserver(nullptr);
+    ProcessFormats().DecimalSeparator = '.';
+    ledger.Remove(0);
+    EXPECT_TRUE(observer.calls.empty());
 }
 
 // The current edition lists "10.00"; once the decimal separator is no longer "." that text no
@@ -194,7 +260,7 @@ TEST(PaymentsLedgerTest, ListedAmountThatNoLongerReadsIsNotDeleted)
 {
     ScopedFormats formats(PointFormats());
     PaymentsLedger ledger(Edition::Current);
-    ledger.Add("05.03.2013", "10");
+    ledger.Add(Paid("10", "05.03.2013"));
     ProcessFormats().DecimalSeparator = ',';
     EXPECT_THROW(ledger.Remove(0), ConversionError);
     ExpectUnchanged(ledger, 1, 10.0, "10.00");
@@ -206,14 +272,14 @@ TEST(PaymentsLedgerTest, OnlyTheCurrentEditionSetsTheFormatsWhenAdding)
 {
     ScopedFormats formats(FormatSettings{',', '/', "mm/dd/yy"});
     PaymentsLedger y2014(Edition::Y2014);
-    y2014.Add("05.03.2013", "12");
+    y2014.Add(Paid("12", "05.03.2013"));
     EXPECT_EQ(ProcessFormats().DecimalSeparator, ',');
     EXPECT_EQ(y2014.Rows().at(0).amount, "12");
     y2014.Remove(0);
     EXPECT_EQ(ProcessFormats().DecimalSeparator, ',');
 
     PaymentsLedger current(Edition::Current);
-    current.Add("05.03.2013", "12");
+    current.Add(Paid("12", "05.03.2013"));
     EXPECT_EQ(ProcessFormats().DecimalSeparator, '.');
     EXPECT_EQ(ProcessFormats().ShortDateFormat, "dd.mm.yyyy");
     EXPECT_EQ(current.Rows().at(0).amount, "12.00");

@@ -18,7 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -34,6 +34,7 @@
 #include "dbf_fixture.h"
 #include "gui_test_case.h"
 #include "gui_test_support.h"
+#include "payment_dialog_controls.h"
 #include "reference/tdbgridnew.h"
 #include "widgets/caption_fitting.h"
 
@@ -50,29 +51,45 @@ namespace {
 
 const QString kChoosePayment = QStringLiteral("Укажите платеж, который вы желаете удалить!");
 
-QStringList RowTexts(const QTableWidget* view, int row)
+int Rows(const QTableView* view)
+{
+    return view->model()->rowCount();
+}
+
+int Columns(const QTableView* view)
+{
+    return view->model()->columnCount();
+}
+
+QString CellText(const QTableView* view, int row, int column)
+{
+    return view->model()->index(row, column).data().toString();
+}
+
+QStringList RowTexts(const QTableView* view, int row)
 {
     QStringList texts;
-    for (int column = 0; column < view->columnCount(); ++column)
-        texts << (view->item(row, column) ? view->item(row, column)->text() : QString());
+    for (int column = 0; column < Columns(view); ++column)
+        texts << CellText(view, row, column);
     return texts;
 }
 
-QStringList HeaderTexts(const QTableWidget* view)
+QStringList HeaderTexts(const QTableView* view)
 {
     QStringList texts;
-    for (int column = 0; column < view->columnCount(); ++column)
-        texts << view->horizontalHeaderItem(column)->text();
+    for (int column = 0; column < Columns(view); ++column)
+        texts << view->model()->headerData(column, Qt::Horizontal).toString();
     return texts;
 }
 
 // Each column as "width align" (L, C or R), the cells taking the column's alignment.
-QStringList ColumnLayout(const QTableWidget* view)
+QStringList ColumnLayout(const QTableView* view)
 {
     QStringList out;
-    for (int column = 0; column < view->columnCount(); ++column) {
+    for (int column = 0; column < Columns(view); ++column) {
         const auto align =
-            Qt::Alignment(view->horizontalHeaderItem(column)->textAlignment()) & Qt::AlignHorizontal_Mask;
+            Qt::Alignment(view->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) &
+            Qt::AlignHorizontal_Mask;
         const char* mark = align == Qt::AlignLeft      ? "L"
                            : align == Qt::AlignHCenter ? "C"
                            : align == Qt::AlignRight   ? "R"
@@ -94,7 +111,7 @@ QString FontOf(const QWidget* widget, QPalette::ColorRole textRole)
         .arg(widget->palette().color(textRole).name());
 }
 
-int SelectedRow(const QTableWidget* view)
+int SelectedRow(const QTableView* view)
 {
     const QModelIndexList rows = view->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
@@ -142,15 +159,15 @@ void CheckTotalShown(const QLabel* total, const QLabel* caption, int right, int 
 }
 
 // Every cell of a list has the room its delegate asks for, so no text is elided.
-void CheckCellsWhole(const QTableWidget* view)
+void CheckCellsWhole(const QTableView* view)
 {
     QStyleOptionViewItem option;
     option.initFrom(view);
     option.font = view->font();
     option.fontMetrics = QFontMetrics(view->font());
     const int grid = view->showGrid() ? 1 : 0;
-    for (int row = 0; row < view->rowCount(); ++row) {
-        for (int column = 0; column < view->columnCount(); ++column) {
+    for (int row = 0; row < Rows(view); ++row) {
+        for (int column = 0; column < Columns(view); ++column) {
             const QModelIndex index = view->model()->index(row, column);
             const int needed = view->itemDelegate()->sizeHint(option, index).width();
             QVERIFY2(needed <= view->columnWidth(column) - grid,
@@ -163,17 +180,17 @@ void CheckCellsWhole(const QTableWidget* view)
 }
 
 // Each column's width.
-QList<int> Widths(const QTableWidget* view)
+QList<int> Widths(const QTableView* view)
 {
     QList<int> widths;
-    for (int column = 0; column < view->columnCount(); ++column)
+    for (int column = 0; column < Columns(view); ++column)
         widths << view->columnWidth(column);
     return widths;
 }
 
 // The widths the columns must have, measured afresh from every cell: a column's own width, or
 // what its widest cell asks for where that is more.
-QList<int> FittedWidths(const QTableWidget* view, const QList<int>& own)
+QList<int> FittedWidths(const QTableView* view, const QList<int>& own)
 {
     QStyleOptionViewItem option;
     option.initFrom(view);
@@ -181,8 +198,8 @@ QList<int> FittedWidths(const QTableWidget* view, const QList<int>& own)
     option.fontMetrics = QFontMetrics(view->font());
     const int grid = view->showGrid() ? 1 : 0;
     QList<int> widths = own;
-    for (int column = 0; column < view->columnCount(); ++column) {
-        for (int row = 0; row < view->rowCount(); ++row) {
+    for (int column = 0; column < Columns(view); ++column) {
+        for (int row = 0; row < Rows(view); ++row) {
             const QModelIndex index = view->model()->index(row, column);
             widths[column] =
                 std::max(widths[column], view->itemDelegate()->sizeHint(option, index).width() + grid);
@@ -192,7 +209,7 @@ QList<int> FittedWidths(const QTableWidget* view, const QList<int>& own)
 }
 
 // The top row of the list's viewport starts right under the column header: it shows whole.
-void CheckTopRowWhole(const QTableWidget* view)
+void CheckTopRowWhole(const QTableView* view)
 {
     const int top = view->rowAt(0);
     if (top < 0)
@@ -203,14 +220,14 @@ void CheckTopRowWhole(const QTableWidget* view)
     QVERIFY2(y == 0, qPrintable(where));
 }
 
-bool RowShownWhole(const QTableWidget* view, int row)
+bool RowShownWhole(const QTableView* view, int row)
 {
     const int y = view->rowViewportPosition(row);
     return y >= 0 && y + view->rowHeight(row) <= view->viewport()->height();
 }
 
 // Notches of the mouse wheel over the list (positive: away from the user).
-void Wheel(QTableWidget* view, int notches)
+void Wheel(QTableView* view, int notches)
 {
     const QPoint at = view->viewport()->rect().center();
     QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
@@ -386,9 +403,9 @@ private Q_SLOTS:
 
         // Payments still work, and the message does not come back.
         AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("10"));
-        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(Rows(w.ListViewSUM), 1);
         w.Button5->click();
-        QCOMPARE(w.ListViewSUM->rowCount(), 0);
+        QCOMPARE(Rows(w.ListViewSUM), 0);
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY(!w.Button3->isEnabled());
     }
@@ -433,12 +450,14 @@ private Q_SLOTS:
         ProgramFolder folder;
         TMainForm& w = Start(Edition::Current, folder.program());
         AddPayment(w, QStringLiteral("05.03.2013"), QStringLiteral("1234.5"));
-        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(Rows(w.ListViewSUM), 1);
         QCOMPARE(RowTexts(w.ListViewSUM, 0),
                  (QStringList{QStringLiteral("   05.03.2013"), QStringLiteral("1234.50"),
                               QStringLiteral("933\\BYN")}));
         QCOMPARE(w.Label6->text(), QStringLiteral("1234.50"));
-        QCOMPARE(w.ListViewSUM->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
+        QCOMPARE(w.ListViewSUM->model()->index(0, 1).data(Qt::TextAlignmentRole).toInt() &
+                     Qt::AlignHorizontal_Mask,
+                 int(Qt::AlignRight));
         QVERIFY(w.Button5->isEnabled());
         QCOMPARE(SelectedRow(w.ListViewSUM), 0);
         QCOMPARE(QApplication::focusWidget(), w.ListViewSUM);
@@ -480,7 +499,7 @@ private Q_SLOTS:
         QTest::keyClick(target, Qt::Key_Insert, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(opened, 1);
         QVERIFY(w.isVisible());  // Esc in the dialog stays in the dialog
-        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(Rows(w.ListViewSUM), 1);
         QCOMPARE(w.Label6->text(), QStringLiteral("10.00"));
         QCOMPARE(w.TotalPaid(), 10.0);
     }
@@ -528,10 +547,10 @@ private Q_SLOTS:
             QVERIFY2(w.Label6->text() == label6[i], qPrintable(step + " -> " + w.Label6->text()));
         }
         QStringList amounts;
-        for (int row = 0; row < w.ListViewSUM->rowCount(); ++row)
-            amounts << w.ListViewSUM->item(row, 1)->text();
+        for (int row = 0; row < Rows(w.ListViewSUM); ++row)
+            amounts << CellText(w.ListViewSUM, row, 1);
         QCOMPARE(amounts, listed);
-        QCOMPARE(w.ListViewSUM->columnCount(), edition == Edition::Current ? 3 : 2);
+        QCOMPARE(Columns(w.ListViewSUM), edition == Edition::Current ? 3 : 2);
         QCOMPARE(w.Button5->isEnabled(), !listed.isEmpty());
     }
 
@@ -545,9 +564,9 @@ private Q_SLOTS:
         // A middle row: the row that moves into its place is selected.
         w.ListViewSUM->selectRow(1);
         w.Button5->click();
-        QCOMPARE(w.ListViewSUM->rowCount(), 3);
+        QCOMPARE(Rows(w.ListViewSUM), 3);
         QCOMPARE(SelectedRow(w.ListViewSUM), 1);
-        QCOMPARE(w.ListViewSUM->item(1, 1)->text(), QStringLiteral("3.00"));
+        QCOMPARE(CellText(w.ListViewSUM, 1, 1), QStringLiteral("3.00"));
         QCOMPARE(QApplication::focusWidget(), w.ListViewSUM);
 
         // The last row: the new last row is selected.
@@ -563,7 +582,7 @@ private Q_SLOTS:
             w.Button5->click();
             QCOMPARE(messages.texts, QStringList{kChoosePayment});
         }
-        QCOMPARE(w.ListViewSUM->rowCount(), 2);
+        QCOMPARE(Rows(w.ListViewSUM), 2);
         QCOMPARE(w.Label6->text(), QStringLiteral("4.00"));
 
         // One row, none selected: it goes; the focus moves to "Добавить".
@@ -571,7 +590,7 @@ private Q_SLOTS:
         w.Button5->click();
         w.ListViewSUM->clearSelection();
         w.Button5->click();
-        QCOMPARE(w.ListViewSUM->rowCount(), 0);
+        QCOMPARE(Rows(w.ListViewSUM), 0);
         QVERIFY(w.Label6->text().isEmpty());
         QVERIFY(!w.Button5->isEnabled());
         QTRY_COMPARE(QApplication::focusWidget(), w.Button4);
@@ -607,7 +626,7 @@ private Q_SLOTS:
                            "Возникла непредвиденная ошибка: '10.00' is not a valid floating point value"));
         QCOMPARE(buttons, QStringList{QStringLiteral("Продолжить")});
         QVERIFY(tolv::testing::WaitUntilActive(&w));
-        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(Rows(w.ListViewSUM), 1);
         QCOMPARE(w.TotalPaid(), 10.0);
         QCOMPARE(w.Label6->text(), QStringLiteral("10.00"));
         QVERIFY(w.Button5->isEnabled());
@@ -641,7 +660,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.Button5, Qt::LeftButton);
         QVERIFY(ShowsKeyboardFocus(w.ListViewSUM));
         QTest::mouseClick(w.Button5, Qt::LeftButton);
-        QCOMPARE(w.ListViewSUM->rowCount(), 0);
+        QCOMPARE(Rows(w.ListViewSUM), 0);
         QVERIFY(ShowsKeyboardFocus(w.Button4));
         // ... and a second Enter there opens the dialog again.
         OnNextModal cancelPayment([](QWidget* dialog) { tolv::testing::CloseModal(dialog); });
@@ -674,16 +693,17 @@ private Q_SLOTS:
         OnNextModal tryAgain([&](QWidget* modal) {
             auto* dialog = qobject_cast<TFormSUM*>(modal);
             QVERIFY(dialog);
-            dialog->DateEdit1->setText(QStringLiteral("06.03.2013"));
-            dialog->Edit1->setText(QStringLiteral("1e308"));
+            const tolv::testing::PaymentDialogControls controls(dialog);
+            controls.DateEdit1->setText(QStringLiteral("06.03.2013"));
+            controls.Edit1->setText(QStringLiteral("1e308"));
             {
                 MessageRecorder messages;
-                dialog->Button2->click();
+                controls.Button2->click();
                 refused = messages.texts;
             }
             stayedOpen = dialog->isVisible();
-            focusOnAmount = QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->Edit1; });
-            dialog->Button1->click();
+            focusOnAmount = QTest::qWaitFor([&] { return QApplication::focusWidget() == controls.Edit1; });
+            controls.Button1->click();
         });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
         QVERIFY(tryAgain.done());
@@ -691,7 +711,7 @@ private Q_SLOTS:
         QCOMPARE(refused, QStringList{QString::fromUtf8(tolv::kPaymentAmountMessage)});
         QVERIFY(stayedOpen);
         QVERIFY(focusOnAmount);
-        QCOMPARE(w.ListViewSUM->rowCount(), 1);
+        QCOMPARE(Rows(w.ListViewSUM), 1);
         QCOMPARE(w.Label6->text(), one);
         QCOMPARE(w.TotalPaid(), 1e308);
 
@@ -701,7 +721,7 @@ private Q_SLOTS:
         QVERIFY(honest());
         QCOMPARE(w.TotalPaid(), 1.7e308);
         QCOMPARE(w.Label6->text().size(), edition == Edition::Current ? 312 : 309);  // 309 integer digits
-        while (w.ListViewSUM->rowCount() > 0) {
+        while (Rows(w.ListViewSUM) > 0) {
             w.ListViewSUM->selectRow(0);
             w.Button5->click();
             QVERIFY(honest());
@@ -773,9 +793,9 @@ private Q_SLOTS:
         QFETCH(Edition, edition);
         ProgramFolder folder;
         TMainForm& w = Start(edition, folder.program());
-        const auto widths = [](const QTableWidget* view) {
+        const auto widths = [](const QTableView* view) {
             QList<int> result;
-            for (int column = 0; column < view->columnCount(); ++column)
+            for (int column = 0; column < Columns(view); ++column)
                 result << view->columnWidth(column);
             return result;
         };
@@ -792,7 +812,7 @@ private Q_SLOTS:
         MessageRecorder messages;
         w.Button3->click();
         QCOMPARE(messages.texts, QStringList());
-        QVERIFY(w.ListViewTOLV->rowCount() > 1);
+        QVERIFY(Rows(w.ListViewTOLV) > 1);
         CheckCellsWhole(w.ListViewTOLV);
         if (edition == Edition::Current)  // 20 digits and two decimals do not fit 150 px
             QVERIFY(w.ListViewTOLV->columnWidth(4) > resultWidths[4]);
@@ -815,7 +835,7 @@ private Q_SLOTS:
         QFETCH(Edition, edition);
         ProgramFolder folder;
         TMainForm& w = Start(edition, folder.program());
-        QTableWidget* const list = w.ListViewSUM;
+        QTableView* const list = w.ListViewSUM;
         const QList<int> own = Widths(list);
 
         const QString widest = QStringLiteral("99999999999999999e10");
@@ -843,11 +863,11 @@ private Q_SLOTS:
         remove(0);
         remove(0);
         remove(0);
-        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(Rows(list), 0);
         QCOMPARE(Widths(list), own);
 
         // The result table likewise, from one calculation to the next.
-        QTableWidget* const results = w.ListViewTOLV;
+        QTableView* const results = w.ListViewTOLV;
         const QList<int> resultOwn = Widths(results);
         w.DateEdit1->setText(QStringLiteral("01.01.2012"));
         w.DateEdit2->setText(QStringLiteral("31.12.2013"));
@@ -856,7 +876,7 @@ private Q_SLOTS:
             w.LabeledEdit2->setText(QString::fromLatin1(obligation));
             w.Button3->click();
             QCOMPARE(messages.texts, QStringList());
-            QVERIFY(results->rowCount() > 1);
+            QVERIFY(Rows(results) > 1);
             QCOMPARE(Widths(results), FittedWidths(results, resultOwn));
         }
         QCOMPARE(Widths(results), resultOwn);
@@ -870,9 +890,9 @@ private Q_SLOTS:
         QFETCH(Edition, edition);
         ProgramFolder folder;
         TMainForm& w = Start(edition, folder.program());
-        const auto checkTitles = [](const QTableWidget* view) {
+        const auto checkTitles = [](const QTableView* view) {
             const QHeaderView* titles = view->horizontalHeader();
-            for (int column = 0; column < view->columnCount(); ++column)
+            for (int column = 0; column < Columns(view); ++column)
                 QVERIFY2(titles->sectionSize(column) >= titles->sectionSizeHint(column),
                          qPrintable(QStringLiteral("%1, column %2: %3 px for a title of %4 px")
                                         .arg(view->objectName())
@@ -880,7 +900,7 @@ private Q_SLOTS:
                                         .arg(titles->sectionSize(column))
                                         .arg(titles->sectionSizeHint(column))));
         };
-        for (QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV}) {
+        for (QTableView* view : {w.ListViewSUM, w.ListViewTOLV}) {
             QFont larger = view->horizontalHeader()->font();
             larger.setPixelSize(larger.pixelSize() > 0 ? larger.pixelSize() * 2 : 24);
             view->horizontalHeader()->setFont(larger);
@@ -911,7 +931,7 @@ private Q_SLOTS:
         QFETCH(Edition, edition);
         ProgramFolder folder;
         TMainForm& w = Start(edition, folder.program());
-        for (const QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV})
+        for (const QTableView* view : {w.ListViewSUM, w.ListViewTOLV})
             QCOMPARE(view->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
 
         const QDate firstPayment(2013, 2, 10);
@@ -931,8 +951,8 @@ private Q_SLOTS:
         QCOMPARE(messages.texts, QStringList());
         QTRY_VERIFY(w.ListViewTOLV->verticalScrollBar()->maximum() > 0);
 
-        for (QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV}) {
-            const int last = view->rowCount() - 1;
+        for (QTableView* view : {w.ListViewSUM, w.ListViewTOLV}) {
+            const int last = Rows(view) - 1;
             QScrollBar* bar = view->verticalScrollBar();
             // Each position of the scroll bar is a row, the end one included.
             for (int value = bar->minimum(); value <= bar->maximum(); ++value) {
@@ -964,6 +984,108 @@ private Q_SLOTS:
             view->scrollToBottom();
             CheckTopRowWhole(view);
             QVERIFY(RowShownWhole(view, last));
+        }
+    }
+
+    // A run that replaces the result table shows its first period at the top with no row
+    // selected, whatever the previous table showed; a run that stops leaves the table as it is,
+    // scroll position and selection included.
+    void newResultStartsAtItsFirstPeriod_data() { EditionRows(); }
+    void newResultStartsAtItsFirstPeriod()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        QTableView* const view = w.ListViewTOLV;
+        QScrollBar* const bar = view->verticalScrollBar();
+        // Payments enough for more periods than the table shows at once.
+        const QDate firstPayment(2012, 2, 10);
+        for (int row = 0; row < 8; ++row)
+            AddPayment(w, firstPayment.addDays(60 * row).toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("10"));
+        w.DateEdit1->setText(QStringLiteral("01.01.2012"));
+        w.LabeledEdit2->setText(QStringLiteral("1000"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QTRY_VERIFY(bar->maximum() > 0);
+        const QStringList firstPeriod = RowTexts(view, 0);
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        Wheel(view, -1);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(SelectedRow(view) >= 0);
+
+        w.LabeledEdit2->setText(QStringLiteral("2000"));
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(RowTexts(view, 0).at(0), firstPeriod.at(0));
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(view->rowAt(0), 0);
+        CheckTopRowWhole(view);
+        QCOMPARE(SelectedRow(view), -1);
+        QVERIFY(!view->currentIndex().isValid());
+
+        // A stopped run: the table stays where the user left it.
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        Wheel(view, -1);
+        const int scrolled = bar->value();
+        const int selected = SelectedRow(view);
+        QVERIFY(scrolled > 0);
+        QVERIFY(selected >= 0);
+        w.DateEdit1->setText(QString());
+        w.Button3->click();
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(SelectedRow(view), selected);
+        QCOMPARE(RowTexts(view, 0).at(0), firstPeriod.at(0));
+    }
+
+    // Home and End select the first and the last row of either list and bring it into view, as
+    // Ctrl+Home and Ctrl+End do; Page Up and Page Down keep moving by a page.
+    void homeAndEndInTheLists_data() { EditionRows(); }
+    void homeAndEndInTheLists()
+    {
+        QFETCH(Edition, edition);
+        ProgramFolder folder;
+        TMainForm& w = Start(edition, folder.program());
+        const QDate firstPayment(2013, 2, 10);
+        for (int row = 0; row < 12; ++row)
+            AddPayment(w, firstPayment.addDays(20 * row).toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("10"));
+        w.DateEdit1->setText(QStringLiteral("01.02.2013"));
+        w.LabeledEdit2->setText(QStringLiteral("100000"));
+        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
+
+        for (QTableView* view : {w.ListViewSUM, w.ListViewTOLV}) {
+            const int last = view->model()->rowCount() - 1;
+            QScrollBar* const bar = view->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            view->setFocus();
+            for (const Qt::KeyboardModifiers modifiers :
+                 {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+                const QString keys = QStringLiteral("%1, %2").arg(view->objectName()).arg(int(modifiers));
+                QTest::keyClick(view, Qt::Key_End, modifiers);
+                QVERIFY2(SelectedRow(view) == last, qPrintable(keys));
+                QVERIFY2(RowShownWhole(view, last), qPrintable(keys));
+                CheckTopRowWhole(view);
+                QTest::keyClick(view, Qt::Key_Home, modifiers);
+                QVERIFY2(SelectedRow(view) == 0, qPrintable(keys));
+                QVERIFY2(bar->value() == 0, qPrintable(keys));
+            }
+            QTest::keyClick(view, Qt::Key_PageDown);
+            const int page = SelectedRow(view);
+            QVERIFY(page > 0 && page < last);
+            QVERIFY(RowShownWhole(view, page));
+            QTest::keyClick(view, Qt::Key_PageUp);
+            QCOMPARE(SelectedRow(view), 0);
+            QCOMPARE(bar->value(), 0);
         }
     }
 
@@ -1026,13 +1148,13 @@ private Q_SLOTS:
                               w.Label7->text(),
                               QString::number(w.TotalPaid(), 'g', 17),
                               QString::number(w.Button5->isEnabled())};
-            for (const QTableWidget* view : {w.ListViewSUM, w.ListViewTOLV})
-                for (int row = 0; row < view->rowCount(); ++row)
+            for (const QTableView* view : {w.ListViewSUM, w.ListViewTOLV})
+                for (int row = 0; row < Rows(view); ++row)
                     state << RowTexts(view, row).join('|');
             return state;
         };
         const QStringList before = snapshot();
-        QVERIFY(w.ListViewTOLV->rowCount() > 1);
+        QVERIFY(Rows(w.ListViewTOLV) > 1);
 
         QVERIFY(w.Dbf1()->Filtered());  // as the last rate query left it
         const tolv::Date queried = w.Dbf1()->Record(w.Dbf1()->CurrentIndex()).dOn;
@@ -1117,21 +1239,21 @@ private Q_SLOTS:
         w.Button3->setFocus();
         QTest::keyClick(w.Button3, Qt::Key_Return);
         QCOMPARE(messages.texts, QStringList());
-        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        QCOMPARE(Rows(w.ListViewTOLV), rows.size());
         for (int row = 0; row < rows.size(); ++row)
             QCOMPARE(RowTexts(w.ListViewTOLV, row), rows[row]);
         QCOMPARE(w.Label7->text(), total);
 
         // Payments changed afterwards leave the result alone until the next run.
         AddPayment(w, QStringLiteral("20.03.2013"), QStringLiteral("100"));
-        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        QCOMPARE(Rows(w.ListViewTOLV), rows.size());
         QCOMPARE(RowTexts(w.ListViewTOLV, rows.size() - 1), rows.last());
         QCOMPARE(w.Label7->text(), total);
         w.ListViewSUM->selectRow(1);
         w.Button5->click();
         w.ListViewSUM->selectRow(0);
         w.Button5->click();
-        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        QCOMPARE(Rows(w.ListViewTOLV), rows.size());
         QCOMPARE(w.Label7->text(), total);
 
         // A failing input: its message, and the previous result stays.
@@ -1140,7 +1262,7 @@ private Q_SLOTS:
         QCOMPARE(messages.texts,
                  QStringList{QStringLiteral("ВНИМАНИЕ: расчет пеней не будет выполнен, т.к. не указана дата "
                                             "возникновения налогового обязательства!")});
-        QCOMPARE(w.ListViewTOLV->rowCount(), rows.size());
+        QCOMPARE(Rows(w.ListViewTOLV), rows.size());
         QCOMPARE(RowTexts(w.ListViewTOLV, 0), rows[0]);
         QCOMPARE(w.Label7->text(), total);
 
@@ -1148,7 +1270,7 @@ private Q_SLOTS:
         w.DateEdit1->setText(QStringLiteral("01.02.2013"));
         w.Button3->click();
         QCOMPARE(messages.texts.size(), 1);
-        QCOMPARE(w.ListViewTOLV->rowCount(), 2);
+        QCOMPARE(Rows(w.ListViewTOLV), 2);
         QCOMPARE(RowTexts(w.ListViewTOLV, 1).at(4),
                  edition == Edition::Current ? QStringLiteral("1000.00") : QStringLiteral("1000"));
     }
@@ -1170,9 +1292,10 @@ private:
         OnNextModal savePayment([&](QWidget* modal) {
             auto* dialog = qobject_cast<TFormSUM*>(modal);
             QVERIFY(dialog);
-            dialog->DateEdit1->setText(date);
-            dialog->Edit1->setText(amount);
-            dialog->Button2->click();
+            const tolv::testing::PaymentDialogControls controls(dialog);
+            controls.DateEdit1->setText(date);
+            controls.Edit1->setText(amount);
+            controls.Button2->click();
             saved = dialog->result() == 1;
         });
         QWidget* focus = QApplication::focusWidget();

@@ -1,6 +1,7 @@
 // The payment entry dialog driven as the user drives it: its save check with the messages
 // and the focus moves, the amount field's filter and limit, Enter, Esc and the close box.
 #include <optional>
+#include <string>
 
 #include <QColor>
 #include <QFrame>
@@ -18,10 +19,12 @@
 #include "core/payment_check.h"
 #include "gui_test_case.h"
 #include "gui_test_support.h"
+#include "payment_dialog_controls.h"
 
 using tolv::Edition;
 using tolv::TFormSUM;
 using tolv::testing::MessageRecorder;
+using tolv::testing::PaymentDialogControls;
 using tolv::testing::ShowsKeyboardFocus;
 using tolv::testing::WholeTextSelected;
 
@@ -59,35 +62,36 @@ private Q_SLOTS:
         QFETCH(QString, amountCaption);
         QFETCH(int, amountCaptionWidth);
         TFormSUM dialog(edition);
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("В в е д и т е  информацию об уплаченном платеже"));
         QCOMPARE(dialog.size(), QSize(458, 178));
-        QCOMPARE(dialog.Label1->text(), QStringLiteral("Дата уплаты:"));
-        QCOMPARE(dialog.Label2->text(), amountCaption);
-        QCOMPARE(dialog.Label2->width(), amountCaptionWidth);
-        QCOMPARE(dialog.Panel1->geometry(), QRect(0, 0, 458, 137));
-        QCOMPARE(dialog.Panel2->geometry(), QRect(0, 137, 458, 41));
-        for (const QFrame* panel : {dialog.Panel1, dialog.Panel2})
+        QCOMPARE(controls.Label1->text(), QStringLiteral("Дата уплаты:"));
+        QCOMPARE(controls.Label2->text(), amountCaption);
+        QCOMPARE(controls.Label2->width(), amountCaptionWidth);
+        QCOMPARE(controls.Panel1->geometry(), QRect(0, 0, 458, 137));
+        QCOMPARE(controls.Panel2->geometry(), QRect(0, 137, 458, 41));
+        for (const QFrame* panel : {controls.Panel1, controls.Panel2})
             QCOMPARE(panel->frameStyle(), QFrame::Panel | QFrame::Raised);
-        QCOMPARE(dialog.Label1->geometry(), QRect(156, 34, 68, 13));
-        QCOMPARE(dialog.Label2->geometry(), QRect(62, 78, amountCaptionWidth, 13));
-        QCOMPARE(dialog.Button2->geometry(), QRect(128, 8, 75, 25));
-        QCOMPARE(dialog.Button1->geometry(), QRect(240, 8, 75, 25));
-        QCOMPARE(dialog.DateEdit1->geometry(), QRect(240, 30, 141, 21));
-        QCOMPARE(dialog.Edit1->geometry(), QRect(238, 80, 145, 20));
-        QCOMPARE(dialog.Button2->text(), QStringLiteral("Сохранить"));
-        QCOMPARE(dialog.Button1->text(), QStringLiteral("Отменить"));
-        QVERIFY(!dialog.Button1->isDefault() && !dialog.Button2->isDefault());
-        QVERIFY(!dialog.Button1->autoDefault() && !dialog.Button2->autoDefault());
+        QCOMPARE(controls.Label1->geometry(), QRect(156, 34, 68, 13));
+        QCOMPARE(controls.Label2->geometry(), QRect(62, 78, amountCaptionWidth, 13));
+        QCOMPARE(controls.Button2->geometry(), QRect(128, 8, 75, 25));
+        QCOMPARE(controls.Button1->geometry(), QRect(240, 8, 75, 25));
+        QCOMPARE(controls.DateEdit1->geometry(), QRect(240, 30, 141, 21));
+        QCOMPARE(controls.Edit1->geometry(), QRect(238, 80, 145, 20));
+        QCOMPARE(controls.Button2->text(), QStringLiteral("Сохранить"));
+        QCOMPARE(controls.Button1->text(), QStringLiteral("Отменить"));
+        QVERIFY(!controls.Button1->isDefault() && !controls.Button2->isDefault());
+        QVERIFY(!controls.Button1->autoDefault() && !controls.Button2->autoDefault());
         for (const char* name :
              {"Panel1", "Panel2", "Label1", "DateEdit1", "Label2", "Edit1", "Button2", "Button1"})
             QVERIFY2(dialog.findChild<QWidget*>(QString::fromLatin1(name)), name);
-        QCOMPARE(dialog.DateEdit1->text(), QStringLiteral("  .  .    "));
-        QCOMPARE(dialog.Edit1->text(), QString());
-        QCOMPARE(QApplication::focusWidget(), dialog.DateEdit1);
-        QCOMPARE(dialog.Edit1->maxLength(), 20);
-        const QList<QWidget*> fields{dialog.DateEdit1, dialog.Edit1};
+        QCOMPARE(controls.DateEdit1->text(), QStringLiteral("  .  .    "));
+        QCOMPARE(controls.Edit1->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), controls.DateEdit1);
+        QCOMPARE(controls.Edit1->maxLength(), 20);
+        const QList<QWidget*> fields{controls.DateEdit1, controls.Edit1};
         for (QWidget* field : fields) {
             QCOMPARE(field->font().family(), QStringLiteral("Verdana"));
             QCOMPARE(field->font().pixelSize(), 12);
@@ -99,12 +103,12 @@ private Q_SLOTS:
         QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog.frameGeometry().center(), dialog.screen()->availableGeometry().center());
         // Tab order: date, amount, save, cancel.
-        QTest::keyClick(dialog.DateEdit1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), dialog.Edit1);
-        QTest::keyClick(dialog.Edit1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), dialog.Button2);
-        QTest::keyClick(dialog.Button2, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), dialog.Button1);
+        QTest::keyClick(controls.DateEdit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), controls.Edit1);
+        QTest::keyClick(controls.Edit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), controls.Button2);
+        QTest::keyClick(controls.Button2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), controls.Button1);
     }
 
     void saveCheck_data()
@@ -176,20 +180,22 @@ private Q_SLOTS:
         QFETCH(QString, dateAfter);
 
         TFormSUM dialog(Edition::Current);
+
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
-        dialog.DateEdit1->setText(date);
-        dialog.Edit1->setText(amount);
-        QCOMPARE(dialog.DateEdit1->text(), date);
+        controls.DateEdit1->setText(date);
+        controls.Edit1->setText(amount);
+        QCOMPARE(controls.DateEdit1->text(), date);
 
         MessageRecorder messages;
-        QTest::keyClick(dialog.DateEdit1, Qt::Key_Tab);
-        QTest::keyClick(dialog.Edit1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), dialog.Button2);
-        QTest::keyClick(dialog.Button2, Qt::Key_Return);
+        QTest::keyClick(controls.DateEdit1, Qt::Key_Tab);
+        QTest::keyClick(controls.Edit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), controls.Button2);
+        QTest::keyClick(controls.Button2, Qt::Key_Return);
 
-        QCOMPARE(dialog.DateEdit1->text(), dateAfter);
-        QCOMPARE(dialog.Edit1->text(), amount);  // never trimmed or reformatted
+        QCOMPARE(controls.DateEdit1->text(), dateAfter);
+        QCOMPARE(controls.Edit1->text(), amount);  // never trimmed or reformatted
         switch (expect) {
             case Expect::Saved:
                 QCOMPARE(messages.texts, QStringList());
@@ -199,12 +205,12 @@ private Q_SLOTS:
             case Expect::DateRefused:
                 QCOMPARE(messages.texts, QStringList{kDateMessage});
                 QVERIFY(dialog.isVisible());
-                QCOMPARE(dialog.focusWidget(), dialog.DateEdit1);
+                QCOMPARE(dialog.focusWidget(), controls.DateEdit1);
                 break;
             case Expect::AmountRefused:
                 QCOMPARE(messages.texts, QStringList{kAmountMessage});
                 QVERIFY(dialog.isVisible());
-                QCOMPARE(dialog.focusWidget(), dialog.Edit1);
+                QCOMPARE(dialog.focusWidget(), controls.Edit1);
                 break;
         }
     }
@@ -213,10 +219,11 @@ private Q_SLOTS:
     {
         tolv::ProcessFormats().DecimalSeparator = ',';
         TFormSUM dialog(Edition::Current);
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         MessageRecorder messages;
-        dialog.Button2->click();  // refused: empty date
+        controls.Button2->click();  // refused: empty date
         QCOMPARE(messages.texts.size(), 1);
         QCOMPARE(tolv::ProcessFormats().DecimalSeparator, '.');
     }
@@ -238,14 +245,15 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         tolv::ProcessFormats().DecimalSeparator = ',';
         TFormSUM dialog(Edition::Y2014);
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
-        dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
-        dialog.Edit1->setFocus();
-        QTest::keyClicks(dialog.Edit1, typed);
-        QCOMPARE(dialog.Edit1->text(), shown);
+        controls.DateEdit1->setText(QStringLiteral("05.03.2013"));
+        controls.Edit1->setFocus();
+        QTest::keyClicks(controls.Edit1, typed);
+        QCOMPARE(controls.Edit1->text(), shown);
         MessageRecorder messages;
-        dialog.Button2->click();
+        controls.Button2->click();
         QCOMPARE(messages.texts, saved ? QStringList() : QStringList{kAmountMessage});
         QCOMPARE(dialog.result(), saved ? 1 : 0);
         QCOMPARE(tolv::ProcessFormats().DecimalSeparator, ',');
@@ -254,45 +262,51 @@ private Q_SLOTS:
     void amountFieldFilterAndLimit()
     {
         TFormSUM dialog(Edition::Current);
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
-        dialog.Edit1->setFocus();
-        QTest::keyClicks(dialog.Edit1, QStringLiteral("12,"));
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("12."));
-        QCOMPARE(dialog.Edit1->cursorPosition(), 3);
-        QTest::keyClicks(dialog.Edit1, QStringLiteral("5"));
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("12.5"));
+        controls.Edit1->setFocus();
+        QTest::keyClicks(controls.Edit1, QStringLiteral("12,"));
+        QCOMPARE(controls.Edit1->text(), QStringLiteral("12."));
+        QCOMPARE(controls.Edit1->cursorPosition(), 3);
+        QTest::keyClicks(controls.Edit1, QStringLiteral("5"));
+        QCOMPARE(controls.Edit1->text(), QStringLiteral("12.5"));
 
-        dialog.Edit1->clear();
-        QTest::keyClicks(dialog.Edit1, QStringLiteral("123456789012345678901234"));
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("12345678901234567890"));
+        controls.Edit1->clear();
+        QTest::keyClicks(controls.Edit1, QStringLiteral("123456789012345678901234"));
+        QCOMPARE(controls.Edit1->text(), QStringLiteral("12345678901234567890"));
 
-        dialog.Edit1->clear();
-        dialog.Edit1->insert(QStringLiteral("1,2,3"));  // a paste
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("1.2.3"));
-        QCOMPARE(dialog.Edit1->cursorPosition(), 2);
+        controls.Edit1->clear();
+        controls.Edit1->insert(QStringLiteral("1,2,3"));  // a paste
+        QCOMPARE(controls.Edit1->text(), QStringLiteral("1.2.3"));
+        QCOMPARE(controls.Edit1->cursorPosition(), 2);
     }
 
     void enterWalksToSaveAndPressesIt()
     {
         TFormSUM dialog(Edition::Current);
+        const PaymentDialogControls controls(&dialog);
         bool visibleAfterEnterInAmount = false;
         QWidget* focusAfterDateEnter = nullptr;
         tolv::testing::OnNextModal typeAndSave([&](QWidget*) {
-            dialog.DateEdit1->setCursorPosition(0);
-            QTest::keyClicks(dialog.DateEdit1, QStringLiteral("10032013"));
-            QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
+            controls.DateEdit1->setCursorPosition(0);
+            QTest::keyClicks(controls.DateEdit1, QStringLiteral("10032013"));
+            QTest::keyClick(controls.DateEdit1, Qt::Key_Return);
             focusAfterDateEnter = QApplication::focusWidget();
-            QTest::keyClicks(dialog.Edit1, QStringLiteral("400"));
-            QTest::keyClick(dialog.Edit1, Qt::Key_Enter);  // the keypad's Enter
+            QTest::keyClicks(controls.Edit1, QStringLiteral("400"));
+            QTest::keyClick(controls.Edit1, Qt::Key_Enter);  // the keypad's Enter
             visibleAfterEnterInAmount = dialog.isVisible();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        QCOMPARE(dialog.exec(), 1);
-        QCOMPARE(focusAfterDateEnter, dialog.Edit1);
+        const std::optional<tolv::AcceptedPayment> payment = dialog.Ask();
+        QCOMPARE(dialog.result(), 1);
+        QVERIFY(payment.has_value());
+        QCOMPARE(payment->date, std::string("10.03.2013"));
+        QCOMPARE(payment->amount, 400.0);
+        QCOMPARE(focusAfterDateEnter, controls.Edit1);
         QVERIFY(visibleAfterEnterInAmount);
-        QCOMPARE(dialog.DateEdit1->text(), QStringLiteral("10.03.2013"));
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("400"));
+        QCOMPARE(controls.DateEdit1->text(), QStringLiteral("10.03.2013"));
+        QCOMPARE(controls.Edit1->text(), QStringLiteral("400"));
     }
 
     // The two key handlers look at the key alone: held modifiers change nothing.
@@ -309,16 +323,17 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         TFormSUM dialog(Edition::Current);
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         MessageRecorder messages;
         const auto press = [&](QWidget* target) {
             QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         };
-        press(dialog.DateEdit1);
-        QCOMPARE(QApplication::focusWidget(), dialog.Edit1);
-        press(dialog.Edit1);
-        QCOMPARE(QApplication::focusWidget(), dialog.Button2);
+        press(controls.DateEdit1);
+        QCOMPARE(QApplication::focusWidget(), controls.Edit1);
+        press(controls.Edit1);
+        QCOMPARE(QApplication::focusWidget(), controls.Button2);
         QVERIFY(dialog.isVisible());  // two presses from a field, never a save by themselves
         QCOMPARE(messages.texts, QStringList());
     }
@@ -328,18 +343,19 @@ private Q_SLOTS:
     void enterShowsWhereTheFocusWent()
     {
         TFormSUM dialog(Edition::Current);
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
-        QVERIFY(!ShowsKeyboardFocus(dialog.DateEdit1));  // opened, nothing moved yet
-        dialog.DateEdit1->setCursorPosition(0);
-        QTest::keyClicks(dialog.DateEdit1, QStringLiteral("10032013"));
-        dialog.Edit1->setText(QStringLiteral("55"));
-        QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
-        QVERIFY(WholeTextSelected(dialog.Edit1));
-        QTest::keyClicks(dialog.Edit1, QStringLiteral("400"));
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("400"));
-        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
-        QVERIFY(ShowsKeyboardFocus(dialog.Button2));
+        QVERIFY(!ShowsKeyboardFocus(controls.DateEdit1));  // opened, nothing moved yet
+        controls.DateEdit1->setCursorPosition(0);
+        QTest::keyClicks(controls.DateEdit1, QStringLiteral("10032013"));
+        controls.Edit1->setText(QStringLiteral("55"));
+        QTest::keyClick(controls.DateEdit1, Qt::Key_Return);
+        QVERIFY(WholeTextSelected(controls.Edit1));
+        QTest::keyClicks(controls.Edit1, QStringLiteral("400"));
+        QCOMPARE(controls.Edit1->text(), QStringLiteral("400"));
+        QTest::keyClick(controls.Edit1, Qt::Key_Return);
+        QVERIFY(ShowsKeyboardFocus(controls.Button2));
         QVERIFY(dialog.isVisible());
     }
 
@@ -381,24 +397,25 @@ private Q_SLOTS:
         QFETCH(QString, dateAfter);
         QFETCH(QString, amountAfter);
         TFormSUM dialog(Edition::Current);
+        const PaymentDialogControls controls(&dialog);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
-        dialog.DateEdit1->setText(date);
-        dialog.Edit1->setText(amount);
+        controls.DateEdit1->setText(date);
+        controls.Edit1->setText(amount);
         MessageRecorder messages;
-        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        QTest::mouseClick(controls.Button2, Qt::LeftButton);
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
         auto* field = static_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY(field == dialog.DateEdit1 || field == dialog.Edit1);
+        QVERIFY(field == controls.DateEdit1 || field == controls.Edit1);
         QVERIFY(WholeTextSelected(field));
         QVERIFY(ShowsKeyboardFocus(field));
         QTest::keyClicks(field, retyped);
-        QCOMPARE(dialog.DateEdit1->text(), dateAfter);
-        QCOMPARE(dialog.Edit1->text(), amountAfter);
+        QCOMPARE(controls.DateEdit1->text(), dateAfter);
+        QCOMPARE(controls.Edit1->text(), amountAfter);
 
         // Now right: saved.
-        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        QTest::mouseClick(controls.Button2, Qt::LeftButton);
         QCOMPARE(messages.texts.size(), 1);
         QCOMPARE(dialog.result(), 1);
     }
@@ -428,17 +445,18 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         QFETCH(bool, saved);
         TFormSUM dialog(edition);
+        const PaymentDialogControls controls(&dialog);
         dialog.SetRunningTotal(total);
         dialog.show();
         QVERIFY(tolv::testing::WaitUntilActive(&dialog));
-        dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
-        dialog.Edit1->setText(amount);
+        controls.DateEdit1->setText(QStringLiteral("05.03.2013"));
+        controls.Edit1->setText(amount);
         MessageRecorder messages;
-        dialog.Button2->click();
+        controls.Button2->click();
         QCOMPARE(messages.texts, saved ? QStringList() : QStringList{kAmountMessage});
         QCOMPARE(dialog.result(), saved ? 1 : 0);
         if (!saved)
-            QTRY_COMPARE(QApplication::focusWidget(), dialog.Edit1);
+            QTRY_COMPARE(QApplication::focusWidget(), controls.Edit1);
     }
 
     void cancelWays_data()
@@ -453,28 +471,89 @@ private Q_SLOTS:
     {
         QFETCH(int, way);
         TFormSUM dialog(Edition::Current);
+        const PaymentDialogControls controls(&dialog);
         MessageRecorder messages;
         tolv::testing::OnNextModal cancel([&](QWidget*) {
-            dialog.DateEdit1->setText(QStringLiteral("05.03.2013"));
-            dialog.Edit1->setText(QStringLiteral("10"));
+            controls.DateEdit1->setText(QStringLiteral("05.03.2013"));
+            controls.Edit1->setText(QStringLiteral("10"));
             switch (way) {
                 case 0:
-                    QTest::keyClick(dialog.DateEdit1, Qt::Key_Escape);
+                    QTest::keyClick(controls.DateEdit1, Qt::Key_Escape);
                     break;
                 case 1:
-                    dialog.Button2->setFocus();
-                    QTest::keyClick(dialog.Button2, Qt::Key_Escape);
+                    controls.Button2->setFocus();
+                    QTest::keyClick(controls.Button2, Qt::Key_Escape);
                     break;
                 case 2:
-                    dialog.Button1->click();
+                    controls.Button1->click();
                     break;
                 default:
                     dialog.close();
                     break;
             }
         });
-        QCOMPARE(dialog.exec(), 2);
+        QVERIFY(!dialog.Ask().has_value());
+        QCOMPARE(dialog.result(), 2);
         QCOMPARE(messages.texts, QStringList());
+    }
+
+    // The dialog hands back the payment as its check read it: the day rewritten, the amount read
+    // once from the text as typed (blanks, exponent and the filtered comma included). A refused
+    // save before it leaves nothing behind, and a cancel after a refusal hands back nothing.
+    void askHandsBackTheAcceptedPayment_data()
+    {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("amount");
+        for (const Edition edition : {Edition::Current, Edition::Y2014}) {
+            const char* name = edition == Edition::Current ? "current" : "2014";
+            QTest::addRow("%s, as typed", name) << edition << "05.03.2013"
+                                                << "1234.5" << 1234.5;
+            QTest::addRow("%s, blanks", name) << edition << " 5. 3.2013"
+                                              << "  0.5 " << 0.5;
+            QTest::addRow("%s, exponent", name) << edition << "05.03.2013"
+                                                << "1e3" << 1000.0;
+            QTest::addRow("%s, comma", name) << edition << "05.03.2013"
+                                             << "12,5" << 12.5;
+            QTest::addRow("%s, a thousandth", name) << edition << "05.03.2013"
+                                                    << "0.001" << 0.001;
+        }
+    }
+    void askHandsBackTheAcceptedPayment()
+    {
+        QFETCH(Edition, edition);
+        QFETCH(QString, date);
+        QFETCH(QString, typed);
+        QFETCH(double, amount);
+        tolv::ProcessFormats().DecimalSeparator = '.';
+        TFormSUM dialog(edition);
+        const PaymentDialogControls controls(&dialog);
+        MessageRecorder messages;
+        tolv::testing::OnNextModal save([&](QWidget*) {
+            controls.DateEdit1->setText(date);
+            controls.Button2->click();  // refused: no amount yet
+            controls.Edit1->setFocus();
+            QTest::keyClicks(controls.Edit1, typed);
+            controls.Button2->click();
+        });
+        const std::optional<tolv::AcceptedPayment> payment = dialog.Ask();
+        QCOMPARE(messages.texts, QStringList{kAmountMessage});
+        QVERIFY(payment.has_value());
+        QCOMPARE(payment->date, std::string("05.03.2013"));
+        QCOMPARE(payment->amount, amount);
+
+        TFormSUM cancelled(edition);
+        const PaymentDialogControls again(&cancelled);
+        tolv::testing::OnNextModal cancel([&](QWidget*) {
+            again.DateEdit1->setText(date);
+            again.Edit1->setText(typed);
+            again.Edit1->setText(QStringLiteral("0"));
+            again.Button2->click();  // refused
+            again.Button1->click();
+        });
+        QVERIFY(!cancelled.Ask().has_value());
+        QCOMPARE(messages.texts.size(), 2);
     }
 
 private:
