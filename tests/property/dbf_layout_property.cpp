@@ -771,9 +771,55 @@ Verdict Compare(const ReadResult& original, const ReadResult& changed)
 
 // Filled in with the reader's documented residual: the changes that the bytes cannot tell
 // from a table as written.
-bool InDocumentedResidual(const Case& /*c*/)
+// The residual the README names. The widths traded belong to fields whose contents fit either
+// way: free text, a number that still reads as one right-aligned number, a type the reader
+// does not know, or a field whose type byte a third change rewrote to fit its width. And the
+// descriptors keep no offsets, or a third changed byte rewrote the kept offset to the one the
+// changed widths give, so that the header is consistent again. Anything else invented is a
+// fault of the reader.
+bool InDocumentedResidual(const Case& c)
 {
-    return false;
+    const int n = static_cast<int>(c.table.fields.size());
+    auto byte = [&](int field, int at) {
+        return static_cast<unsigned char>(c.changed[DescriptorByte(field, at)]);
+    };
+    if (c.table.offsets == Table::Offsets::kStored) {
+        const bool rewritten =
+            std::any_of(c.edits.begin(), c.edits.end(), [](const Edit& e) { return e.byte == 12; });
+        if (!rewritten)
+            return false;
+        std::uint32_t offset = 1;
+        for (int f = 0; f < n; ++f) {
+            const std::uint32_t kept =
+                byte(f, 12) | byte(f, 13) << 8 | byte(f, 14) << 16 | static_cast<std::uint32_t>(byte(f, 15)) << 24;
+            if (kept != offset)
+                return false;
+            offset += byte(f, 16) + (byte(f, 11) == 'C' ? 256u * byte(f, 17) : 0u);
+        }
+    }
+    const auto typeChanged = [&](int field) {
+        return std::any_of(c.edits.begin(), c.edits.end(),
+                           [&](const Edit& e) { return e.field == field && e.byte == 11; });
+    };
+    return std::all_of(c.edits.begin(), c.edits.end(), [&](const Edit& e) {
+        if (e.byte != 16 || typeChanged(e.field))
+            return true;
+        switch (static_cast<char>(byte(e.field, 11))) {
+            case 'D':
+            case 'L':
+                return false;
+            case 'M':
+            case 'B':
+            case 'G':
+                return false;  // a block number, or a binary value in Visual FoxPro: fixed width
+            case 'I':
+            case 'Y':
+            case 'T':
+                return !c.table.visualFoxPro;
+            default:
+                return true;  // C, N, F, or a type the reader does not know
+        }
+    });
 }
 
 std::string RoleName(const Field& f)
@@ -1105,7 +1151,8 @@ struct Stats {
     std::map<std::string, std::array<std::uint64_t, 2>> inventedByMode;
     std::map<std::string, std::uint64_t> originalRefusedReasons;
     std::map<std::string, std::array<std::uint64_t, 2>> changedRefusedReasons;
-    std::vector<std::pair<std::uint64_t, std::string>> shownInvented;
+    std::vector<std::pair<std::uint64_t, std::string>> shownInvented;  // in the residual
+    std::vector<std::pair<std::uint64_t, std::string>> outside;        // invented outside it
     std::vector<std::pair<std::uint64_t, std::string>> shownRefused;
 
     void Merge(Stats& o)
@@ -1135,6 +1182,7 @@ struct Stats {
         for (const auto& [key, count] : o.originalRefusedReasons)
             originalRefusedReasons[key] += count;
         shownInvented.insert(shownInvented.end(), o.shownInvented.begin(), o.shownInvented.end());
+        outside.insert(outside.end(), o.outside.begin(), o.outside.end());
         shownRefused.insert(shownRefused.end(), o.shownRefused.begin(), o.shownRefused.end());
     }
 };
@@ -1201,17 +1249,22 @@ void RunCases(const Options& options, const std::vector<Rate>& rates, int worker
                 stats.listDiffers[s] += v.listDiffers ? 1 : 0;
                 break;
             case kInvented:
-                if (InDocumentedResidual(c)) {
+            {
+                // Every invented case is sorted by class, the residual's too, so that a long
+                // run shows what the residual is made of; every case outside it is shown.
+                const bool residual = InDocumentedResidual(c);
+                if (residual)
                     ++stats.inResidual[s];
-                    break;
-                }
+                if (!residual)
+                    stats.outside.emplace_back(i, Describe(c, original, read, v));
                 ++stats.inventedByEdit[EditKey(c)][s];
                 ++stats.inventedByValues[ValuesMoved(original, read)][s];
                 ++stats.inventedByClass[InventedClass(c, ValuesMoved(original, read))][s];
                 ++stats.inventedByMode[c.mode][s];
-                if (stats.shownInvented.size() < keep)
+                if (residual && stats.shownInvented.size() < keep)
                     stats.shownInvented.emplace_back(i, Describe(c, original, read, v));
                 break;
+            }
             default:
                 break;
         }
@@ -1287,11 +1340,17 @@ void PrintSummary(const Options& options, Stats& stats)
         for (std::size_t i = 0; i < stats.shownRefused.size() && (options.verbose || i < 5); ++i)
             std::printf("%s", stats.shownRefused[i].second.c_str());
     }
-    if (!stats.shownInvented.empty()) {
-        std::printf("\nInvented rates outside the residual (first ones):\n");
+    if (!stats.shownInvented.empty() && options.showInvented > 0) {
+        std::printf("\nInvented rates in the residual (first ones):\n");
         for (std::size_t i = 0;
              i < stats.shownInvented.size() && (options.verbose || i < options.showInvented); ++i)
             std::printf("%s", stats.shownInvented[i].second.c_str());
+    }
+    std::sort(stats.outside.begin(), stats.outside.end());
+    if (!stats.outside.empty()) {
+        std::printf("\nInvented rates outside the residual:\n");
+        for (const auto& [index, description] : stats.outside)
+            std::printf("%s", description.c_str());
     }
 }
 
