@@ -252,7 +252,8 @@ void CheckFieldText(char type, std::string_view bytes, bool code, std::string_vi
         if (!ValidDay(bytes, key))
             fail("a table opened whose date field holds no day");
     } else if (type == 'L') {
-        if (bytes.size() != 1 || std::string_view("?YyNnTtFf \0", 11).find(bytes[0]) == std::string_view::npos)
+        if (bytes.size() != 1 ||
+            std::string_view("?YyNnTtFf \0", 11).find(bytes[0]) == std::string_view::npos)
             fail("a table opened whose logical field holds another byte");
     }
 }
@@ -321,9 +322,9 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
         if (record[0] == '*')
             continue;
         for (const Field& f : fields)
-            CheckFieldText(f.type,
-                           record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)),
-                           f.name == "CODE", input);
+            CheckFieldText(
+                f.type, record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)),
+                f.name == "CODE", input);
         PlainRecord r;
         r.on = dateText(record, on);
         r.off = dateText(record, off);

@@ -149,8 +149,8 @@ std::optional<double> ParseDbfNumber(std::string_view text)
     if (text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                           std::chars_format::fixed);
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -221,8 +221,8 @@ void DbfRecordCheck::CheckNumber(const DbfField& f, std::size_t index, const cha
                 throw Misaligned(Record(number) + "поле CODE содержит «" + Shown(bytes) +
                                  "», а не одно число, выровненное вправо: граница поля стоит не там, где её "
                                  "указывает заголовок");
-            throw Misaligned(Record(number) + "числовое поле " + Shown(f.name) + " содержит «" + Shown(bytes) +
-                             "», а не число, выровненное вправо");
+            throw Misaligned(Record(number) + "числовое поле " + Shown(f.name) + " содержит «" +
+                             Shown(bytes) + "», а не число, выровненное вправо");
         case DbfNumberText::Form::Number:
             break;
     }

@@ -302,7 +302,8 @@ DbfLayout CheckDbfHeader(const unsigned char* header, std::size_t available, std
             throw Damaged("список полей не завершён в пределах заголовка длиной " +
                           std::to_string(layout.headerLength) + " байт");
         const unsigned char* d = header + pos;
-        descriptors.push_back({FieldName(d), static_cast<char>(d[11]), d[16], d[17], LittleEndian(d + 12, 4)});
+        descriptors.push_back(
+            {FieldName(d), static_cast<char>(d[11]), d[16], d[17], LittleEndian(d + 12, 4)});
         pos += kDescriptorSize;
     }
     if (descriptors.empty())

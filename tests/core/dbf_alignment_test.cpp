@@ -20,8 +20,8 @@ namespace {
 
 using testing::FixtureField;
 using testing::PatchBytes;
-using testing::StoreFieldOffsets;
 using testing::ReadFileBytes;
+using testing::StoreFieldOffsets;
 using testing::TempDir;
 using testing::WriteDbfTable;
 using testing::WriteFileBytes;
@@ -488,15 +488,15 @@ INSTANTIATE_TEST_SUITE_P(
                     kMisaligned + "в записи 1 поле CODE содержит « 9.5 », а не одно число, выровненное "
                                   "вправо: граница поля стоит не там, где её указывает заголовок."},
         // The next field starts with the digits of a rate whose decimals fall short.
-        ContentCase{
-            "RateRunsOnIntoTheNextField",
-            {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}},
-            2,
-            17,
-            " 10.25ote",
-            kMisaligned + "в записи 2 число поля CODE («10.2») короче, чем указано в заголовке, а следующее "
-                          "поле NOTE начинается с цифры: граница между ними стоит не там, где её указывает "
-                          "заголовок."},
+        ContentCase{"RateRunsOnIntoTheNextField",
+                    {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}},
+                    2,
+                    17,
+                    " 10.25ote",
+                    kMisaligned +
+                        "в записи 2 число поля CODE («10.2») короче, чем указано в заголовке, а следующее "
+                        "поле NOTE начинается с цифры: граница между ними стоит не там, где её указывает "
+                        "заголовок."},
         ContentCase{"RateTakesDigitsOfTheNextField",
                     {{ExtraField::AfterCode, {"NOTE", 'C', 4}, Note}},
                     2,
@@ -511,18 +511,20 @@ INSTANTIATE_TEST_SUITE_P(
                     22,
                     "5ote",
                     "opened"},
-        ContentCase{"NumberBeforeCodeEndsInABlank",
-                    {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}},
-                    1,
-                    17,
-                    " 1 ",
-                    kMisaligned + "в записи 1 числовое поле NUM содержит « 1 », а не число, выровненное вправо."},
-        ContentCase{"NumberBeforeCodeWithABlankInside",
-                    {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}},
-                    1,
-                    17,
-                    "1 2",
-                    kMisaligned + "в записи 1 числовое поле NUM содержит «1 2», а не число, выровненное вправо."},
+        ContentCase{
+            "NumberBeforeCodeEndsInABlank",
+            {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}},
+            1,
+            17,
+            " 1 ",
+            kMisaligned + "в записи 1 числовое поле NUM содержит « 1 », а не число, выровненное вправо."},
+        ContentCase{
+            "NumberBeforeCodeWithABlankInside",
+            {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}},
+            1,
+            17,
+            "1 2",
+            kMisaligned + "в записи 1 числовое поле NUM содержит «1 2», а не число, выровненное вправо."},
         ContentCase{
             "NumberBeforeAFullCode", {{ExtraField::BeforeCode, {"NUM", 'N', 3}, Count}}, 0, 0, "", "opened"},
         // Free text is never read as digits, whatever stands beside it.

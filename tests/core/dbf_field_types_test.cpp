@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -216,8 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
               true,
               {},
               Widths({{0, +8}, {2, -8}})},
-             kDamaged + "поле D_ON по заголовку начинается с байта 21 записи, а по ширинам полей перед ним — с "
-                        "байта 29."},
+             kDamaged +
+                 "поле D_ON по заголовку начинается с байта 21 записи, а по ширинам полей перед ним — с "
+                 "байта 29."},
         Case{"LogicalFieldWidened",
              {{Fixed({"NAME", 'C', 20}, "x"), DOn(), DOff(), Fixed({"FLAG", 'L', 1}, "T"), Code()},
               Style::Padded,
@@ -239,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
               false,
               {},
               Widths({{2, -1}, {4, +1}})},
-             kMisaligned + "в записи 1 поле CODE содержит «1 45.0», а не одно число, выровненное вправо: граница "
-                           "поля стоит не там, где её указывает заголовок."},
+             kMisaligned +
+                 "в записи 1 поле CODE содержит «1 45.0», а не одно число, выровненное вправо: граница "
+                 "поля стоит не там, где её указывает заголовок."},
         // Without decimals a rate narrowed by one digit has no decimals to show it; the number
         // after it then starts with that digit and is no right-aligned number.
         Case{"CodeWithoutDecimalsNarrowed",
@@ -256,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
               false,
               {},
               Widths({{2, +1}, {3, -1}})},
-             kMisaligned + "в записи 1 поле CODE содержит « 45 », а не одно число, выровненное вправо: граница "
-                           "поля стоит не там, где её указывает заголовок."},
+             kMisaligned +
+                 "в записи 1 поле CODE содержит « 45 », а не одно число, выровненное вправо: граница "
+                 "поля стоит не там, где её указывает заголовок."},
         // Width and decimals lowered together, the memo block number after CODE widened: memo
         // block numbers are always ten wide.
         Case{"CodeNarrowedIntoAMemo",
@@ -284,8 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
               true,
               {},
               Widths({{2, +1}, {3, -1}})},
-             kDamaged + "поле CODE по заголовку начинается с байта 20 записи, а по ширинам полей перед ним — с "
-                        "байта 21."},
+             kDamaged +
+                 "поле CODE по заголовку начинается с байта 20 записи, а по ширинам полей перед ним — с "
+                 "байта 21."},
         // Offsets counted from the first field, as some writers keep them.
         Case{"OffsetsFromTheFirstFieldKept",
              {{DOn(), DOff(), Fixed({"NOTE", 'C', 6}, "x"), Code()},
@@ -298,8 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
                       bytes[DescriptorByte(f, 12)] = static_cast<char>(offsets[f]);
                   Widths({{2, +1}, {3, -1}})(bytes);
               }},
-             kDamaged + "поле CODE по заголовку начинается с байта 23 записи, а по ширинам полей перед ним — с "
-                        "байта 24."}),
+             kDamaged +
+                 "поле CODE по заголовку начинается с байта 23 записи, а по ширинам полей перед ним — с "
+                 "байта 24."}),
     [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 // ---- what writers write ---------------------------------------------------------------------------
@@ -324,24 +329,40 @@ INSTANTIATE_TEST_SUITE_P(
              {{DOn(), DOff(), Code(), Fixed({"NOTE", 'C', 30}, "100-р от 01.01.2013")}},
              "opened"},
         Case{"NumbersAndTextBeforeCode",
-             {{DOn(), DOff(), {{"NUM", 'N', 3}, [](int r) { return std::to_string(100 + r); }},
-               Fixed({"REF", 'C', 4}, "AB12"), Code(5, 2)}},
+             {{DOn(),
+               DOff(),
+               {{"NUM", 'N', 3}, [](int r) { return std::to_string(100 + r); }},
+               Fixed({"REF", 'C', 4}, "AB12"),
+               Code(5, 2)}},
              "opened"},
         Case{"LogicalMemoAndStars",
-             {{Fixed({"OK", 'L', 1}, "?"), DOn(), DOff(), {{"MEMO", 'M', 10}, Digit},
-               Fixed({"BIG", 'N', 3}, "***"), Code(), Fixed({"DONE", 'L', 1}, "F")}},
+             {{Fixed({"OK", 'L', 1}, "?"),
+               DOn(),
+               DOff(),
+               {{"MEMO", 'M', 10}, Digit},
+               Fixed({"BIG", 'N', 3}, "***"),
+               Code(),
+               Fixed({"DONE", 'L', 1}, "F")}},
              "opened"},
         Case{"BlankMemoAndLogical",
              {{DOn(), DOff(), Fixed({"MEMO", 'M', 10}, ""), Fixed({"OK", 'L', 1}, ""), Code()}},
              "opened"},
         Case{"VisualFoxProBinaryFieldsBesideCode",
-             {{DOn(), DOff(), {{"ID", 'I', 4}, Junk}, Code(), {{"PRICE", 'Y', 8}, Junk},
-               {{"STAMP", 'T', 8}, Junk}, {{"MEMO", 'M', 4}, Junk}, {{"VALUE", 'B', 8}, Junk}},
+             {{DOn(),
+               DOff(),
+               {{"ID", 'I', 4}, Junk},
+               Code(),
+               {{"PRICE", 'Y', 8}, Junk},
+               {{"STAMP", 'T', 8}, Junk},
+               {{"MEMO", 'M', 4}, Junk},
+               {{"VALUE", 'B', 8}, Junk}},
               Style::AsIs,
               true,
               0x30},
              "opened"},
-        Case{"OffsetsKept", {{Fixed({"NOTE", 'C', 6}, "x"), DOn(), DOff(), Code()}, Style::Padded, true}, "opened"},
+        Case{"OffsetsKept",
+             {{Fixed({"NOTE", 'C', 6}, "x"), DOn(), DOff(), Code()}, Style::Padded, true},
+             "opened"},
         Case{"JunkWhereOffsetsMightBe",
              {{DOn(), DOff(), Code(), Fixed({"NOTE", 'C', 6}, "x")},
               Style::Padded,
@@ -364,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::function<void(std::string&)> Content(int field, std::string text)
 {
     return [field, text](std::string& bytes) {
-        const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+        const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9])
+                                                                              << 8;
         const std::size_t length =
             static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
         std::size_t offset = 1;
@@ -396,7 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NumberWithAnExponent", WithContent(3, " 1e2"),
              kMisaligned + "в записи 2 числовое поле NUM содержит « 1e2», а не число, выровненное вправо."},
         Case{"NumberWithNulPadding", WithContent(3, std::string("12\0\0", 4)), "opened"},
-        Case{"LogicalOfADigit", WithContent(4, "1"), kMisaligned + "в записи 2 логическое поле OK содержит «1»."},
+        Case{"LogicalOfADigit", WithContent(4, "1"),
+             kMisaligned + "в записи 2 логическое поле OK содержит «1»."},
         Case{"MemoBlockLeftAligned", WithContent(5, "3         "),
              kMisaligned + "в записи 2 поле MEMO содержит «3         », а не номер блока примечаний."},
         Case{"MemoBlockOfZeros", WithContent(5, "0000000003"), "opened"}),

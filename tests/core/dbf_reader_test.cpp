@@ -503,8 +503,9 @@ TEST(DbfNumber, ReadsPlainDecimalsOnly)
     EXPECT_EQ(ParseDbfNumber("+3"), 3.0);
     EXPECT_EQ(ParseDbfNumber("-0.25"), -0.25);
     EXPECT_EQ(ParseDbfNumber("00012.50"), 12.5);
-    for (const char* text : {"", "+", "-", "+-5", "--5", "nan", "inf", "1e309", "1e300", "1e2", "1E2", "2,5",
-                             "0x10", "1.5x", "1e", ".", "-.", "1.2.3", "1 2", "45.", ".5", "-.5"})
+    for (const char* text :
+         {"",    "+",    "-",    "+-5", "--5", "nan", "inf",   "1e309", "1e300", "1e2", "1E2",
+          "2,5", "0x10", "1.5x", "1e",  ".",   "-.",  "1.2.3", "1 2",   "45.",   ".5",  "-.5"})
         EXPECT_FALSE(ParseDbfNumber(text).has_value()) << text;
 }
 

@@ -1,5 +1,5 @@
-#include "core/rate_queries.h"
 #include "core/rate_table.h"
+#include "core/rate_queries.h"
 
 #include <fcntl.h>
 #include <grp.h>

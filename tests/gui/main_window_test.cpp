@@ -943,12 +943,7 @@ private Q_SLOTS:
         }
         QVERIFY(w.ListViewSUM->verticalScrollBar()->maximum() > 0);
 
-        w.DateEdit1->setText(QStringLiteral("01.02.2013"));
-        w.LabeledEdit2->setText(QStringLiteral("100000"));
-        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
-        MessageRecorder messages;
-        w.Button3->click();
-        QCOMPARE(messages.texts, QStringList());
+        Calculate(w, QStringLiteral("01.02.2013"), QStringLiteral("100000"), QStringLiteral("31.12.2013"));
         QTRY_VERIFY(w.ListViewTOLV->verticalScrollBar()->maximum() > 0);
 
         for (QTableView* view : {w.ListViewSUM, w.ListViewTOLV}) {
@@ -999,16 +994,8 @@ private Q_SLOTS:
         QTableView* const view = w.ListViewTOLV;
         QScrollBar* const bar = view->verticalScrollBar();
         // Payments enough for more periods than the table shows at once.
-        const QDate firstPayment(2012, 2, 10);
-        for (int row = 0; row < 8; ++row)
-            AddPayment(w, firstPayment.addDays(60 * row).toString(QStringLiteral("dd.MM.yyyy")),
-                       QStringLiteral("10"));
-        w.DateEdit1->setText(QStringLiteral("01.01.2012"));
-        w.LabeledEdit2->setText(QStringLiteral("1000"));
-        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
-        MessageRecorder messages;
-        w.Button3->click();
-        QCOMPARE(messages.texts, QStringList());
+        AddPayments(w, QDate(2012, 2, 10), 8, 60);
+        Calculate(w, QStringLiteral("01.01.2012"), QStringLiteral("1000"), QStringLiteral("31.12.2013"));
         QTRY_VERIFY(bar->maximum() > 0);
         const QStringList firstPeriod = RowTexts(view, 0);
 
@@ -1018,9 +1005,7 @@ private Q_SLOTS:
         QVERIFY(bar->value() > 0);
         QVERIFY(SelectedRow(view) >= 0);
 
-        w.LabeledEdit2->setText(QStringLiteral("2000"));
-        w.Button3->click();
-        QCOMPARE(messages.texts, QStringList());
+        Calculate(w, QStringLiteral("01.01.2012"), QStringLiteral("2000"), QStringLiteral("31.12.2013"));
         QCOMPARE(RowTexts(view, 0).at(0), firstPeriod.at(0));
         QCOMPARE(bar->value(), 0);
         QCOMPARE(view->rowAt(0), 0);
@@ -1037,6 +1022,7 @@ private Q_SLOTS:
         QVERIFY(scrolled > 0);
         QVERIFY(selected >= 0);
         w.DateEdit1->setText(QString());
+        MessageRecorder messages;
         w.Button3->click();
         QCOMPARE(messages.texts.size(), 1);
         QCOMPARE(bar->value(), scrolled);
@@ -1052,16 +1038,8 @@ private Q_SLOTS:
         QFETCH(Edition, edition);
         ProgramFolder folder;
         TMainForm& w = Start(edition, folder.program());
-        const QDate firstPayment(2013, 2, 10);
-        for (int row = 0; row < 12; ++row)
-            AddPayment(w, firstPayment.addDays(20 * row).toString(QStringLiteral("dd.MM.yyyy")),
-                       QStringLiteral("10"));
-        w.DateEdit1->setText(QStringLiteral("01.02.2013"));
-        w.LabeledEdit2->setText(QStringLiteral("100000"));
-        w.DateEdit2->setText(QStringLiteral("31.12.2013"));
-        MessageRecorder messages;
-        w.Button3->click();
-        QCOMPARE(messages.texts, QStringList());
+        AddPayments(w, QDate(2013, 2, 10), 12, 20);
+        Calculate(w, QStringLiteral("01.02.2013"), QStringLiteral("100000"), QStringLiteral("31.12.2013"));
 
         for (QTableView* view : {w.ListViewSUM, w.ListViewTOLV}) {
             const int last = view->model()->rowCount() - 1;
@@ -1304,6 +1282,25 @@ private:
         QVERIFY2(savePayment.done(), "Insert opened no dialog");
         QVERIFY2(saved, qPrintable(date + " " + amount));
         QVERIFY(tolv::testing::WaitUntilActive(&w));
+    }
+
+    // Adds `count` payments of 10, `days` apart from `first` on.
+    void AddPayments(TMainForm& w, const QDate& first, int count, int days)
+    {
+        for (int row = 0; row < count; ++row)
+            AddPayment(w, first.addDays(days * row).toString(QStringLiteral("dd.MM.yyyy")),
+                       QStringLiteral("10"));
+    }
+
+    // Enters the three inputs and calculates; the run shows no message.
+    void Calculate(TMainForm& w, const QString& start, const QString& amount, const QString& end)
+    {
+        w.DateEdit1->setText(start);
+        w.LabeledEdit2->setText(amount);
+        w.DateEdit2->setText(end);
+        MessageRecorder messages;
+        w.Button3->click();
+        QCOMPARE(messages.texts, QStringList());
     }
 
     std::optional<tolv::ScopedFormats> formats_;

@@ -790,8 +790,8 @@ bool InDocumentedResidual(const Case& c)
             return false;
         std::uint32_t offset = 1;
         for (int f = 0; f < n; ++f) {
-            const std::uint32_t kept =
-                byte(f, 12) | byte(f, 13) << 8 | byte(f, 14) << 16 | static_cast<std::uint32_t>(byte(f, 15)) << 24;
+            const std::uint32_t kept = byte(f, 12) | byte(f, 13) << 8 | byte(f, 14) << 16 |
+                                       static_cast<std::uint32_t>(byte(f, 15)) << 24;
             if (kept != offset)
                 return false;
             offset += byte(f, 16) + (byte(f, 11) == 'C' ? 256u * byte(f, 17) : 0u);
@@ -1248,8 +1248,7 @@ void RunCases(const Options& options, const std::vector<Rate>& rates, int worker
             case kIdentical:
                 stats.listDiffers[s] += v.listDiffers ? 1 : 0;
                 break;
-            case kInvented:
-            {
+            case kInvented: {
                 // Every invented case is sorted by class, the residual's too, so that a long
                 // run shows what the residual is made of; every case outside it is shown.
                 const bool residual = InDocumentedResidual(c);
