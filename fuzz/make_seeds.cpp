@@ -18,13 +18,14 @@ int main(int argc, char** argv)
     fs::create_directories(out);
 
     tolv::testing::WriteRateTable((out / "example_rates.dbf").string(), tolv::testing::ExampleRates());
-    // Out of order, blank and invalid dates, blank and odd CODE texts, a deleted record.
+    // Out of order and blank dates (one as shapelib writes it, all zeros), blank and odd CODE
+    // texts, a deleted record.
     tolv::testing::WriteRateTable((out / "odd_records.dbf").string(),
                                   {
                                       {"20130315", "20131231", "27.00"},
                                       {"", "20121231", "16.00"},
                                       {"20130101", "", "30.00"},
-                                      {"20130230", "20130314", "1e2"},
+                                      {"00000000", "20130314", "1e2"},
                                       {"20140101", "20141231", ""},
                                       {"20100101", "20101231", "-5.5"},
                                       {"20120101", "20121231", "99.99", true},
@@ -65,6 +66,23 @@ int main(int argc, char** argv)
     const fs::path nul = out / "nul_in_code.dbf";
     tolv::testing::WriteRateTable(nul.string(), rates);
     tolv::testing::PatchBytes(nul.string(), 129 + 17 + 1, {0});  // " 10.00" becomes " \0" "0.00": no number
+
+    // Offsets kept in the descriptors, as FoxPro writes them, and a field of every kind the
+    // records are checked by: logical, memo block number, a number stored without padded
+    // decimals, a note starting with a digit, a float filling its field.
+    const fs::path kept = out / "offsets_kept.dbf";
+    tolv::testing::WriteDbfTable(kept.string(),
+                                 {{"ok", 'L', 1},
+                                  {"d_on", 'D', 8},
+                                  {"d_off", 'D', 8},
+                                  {"memo", 'M', 10},
+                                  {"code", 'N', 8, 3},
+                                  {"note", 'C', 12},
+                                  {"ratio", 'F', 4, 2}},
+                                 {{"T", "20130101", "20130314", "12", "30", "100-р от", "1.25"},
+                                  {"?", "20130315", "20131231", "", "27.5", "", "0.75"},
+                                  {"F", "20140101", "20141231", "3", "8.75", "см. 1", "-1.5"}});
+    tolv::testing::StoreFieldOffsets(kept.string());
 
     // Visual FoxPro without the backlink area, with one NUL after the field list.
     const fs::path noBacklink = out / "visual_foxpro_one_nul.dbf";
