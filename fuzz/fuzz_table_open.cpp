@@ -129,6 +129,7 @@ void CheckRateList(tolv::RateTable& table, tolv::Date from, tolv::Date to, std::
 struct PlainRecord {
     std::int32_t onKey = 18991230;  // DTOS of a blank or invalid date
     std::string on, off, code;      // the field texts
+    std::string codeBytes;          // CODE as stored
 };
 
 unsigned Bytes(std::string_view data, std::size_t at, int count)
@@ -189,29 +190,47 @@ bool ValidDay(std::string_view text, std::int32_t& key)
     return true;
 }
 
-// A plain decimal number: optional sign, digits with at most one point; no exponent.
+// A plain decimal number: optional sign, digits, and a point only with digits after it; no
+// exponent.
 std::optional<double> PlainNumber(const std::string& text)
 {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
-    std::size_t digits = 0;
-    bool point = false;
-    for (;
-         i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || (text[i] == '.' && !point));
-         ++i) {
-        if (text[i] == '.')
-            point = true;
-        else
-            ++digits;
+    const std::size_t integer = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == integer)
+        return std::nullopt;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i == fraction)
+            return std::nullopt;
     }
-    if (digits == 0 || i != text.size())
+    if (i != text.size())
         return std::nullopt;
     errno = 0;
     const double value = std::strtod(text.c_str(), nullptr);
     if (errno == ERANGE || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// The number a CODE field's bytes hold: blanks before it, nothing after it but NUL padding.
+std::optional<double> CodeNumber(std::string_view bytes)
+{
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos) {
+        if (bytes.find_first_not_of(std::string_view(" \0", 2), nul) != std::string_view::npos)
+            return std::nullopt;
+        bytes = bytes.substr(0, nul);
+    }
+    const std::size_t start = bytes.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    return PlainNumber(std::string(bytes.substr(start)));
 }
 
 // What a field of a table that opened must hold by its type: a number field blanks, stars or one
@@ -329,6 +348,8 @@ std::vector<PlainRecord> ReadPlainly(std::string_view data, std::string_view inp
         r.on = dateText(record, on);
         r.off = dateText(record, off);
         r.code = FieldText(record, code.offset, code.width);
+        r.codeBytes = std::string(
+            record.substr(static_cast<std::size_t>(code.offset), static_cast<std::size_t>(code.width)));
         ValidDay(r.on, r.onKey);
         records.push_back(r);
     }
@@ -372,7 +393,7 @@ void CheckAgainstPlainReading(tolv::RateTable& table, std::string_view input)
             Fail("CODE read from other bytes than the header gives", input, r.codeText + " vs " + p.code);
         if (r.code && !std::isfinite(*r.code))
             Fail("a rate is not finite", input, r.codeText);
-        const std::optional<double> number = PlainNumber(p.code);
+        const std::optional<double> number = CodeNumber(p.codeBytes);
         if (number != r.code)
             Fail("CODE read as another number", input, p.code);
     }

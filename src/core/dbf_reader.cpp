@@ -111,7 +111,10 @@ std::vector<DbfRateRecord> ReadRateRecords(int fd, const std::string& path)
         r.values.dOnBlank = !ReadDate(record, dOn, r.values.dOn, r.onKey);
         r.values.dOffBlank = !ReadDate(record, dOff, r.values.dOff, r.offKey);
         r.values.codeText = DbfFieldText(FieldBytes(record, code));
-        r.values.code = ParseDbfNumber(r.values.codeText);
+        // The rate is read from the text the record check took for a number, nothing else.
+        const DbfNumberText number = ReadDbfNumberText(FieldBytes(record, code));
+        if (number.form == DbfNumberText::Form::Number)
+            r.values.code = ParseDbfNumber(number.text);
         records.push_back(std::move(r));
     }
     check.Finish();

@@ -425,5 +425,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MemoBlockOfZeros", WithContent(5, "0000000003"), "opened"}),
     [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
+// ---- a number field's bytes, read as dBase writes them ------------------------------------------
+
+TEST(DbfNumberText, TellsNumbersFromTextsAndCutNumbers)
+{
+    using Form = DbfNumberText::Form;
+    using namespace std::string_literals;
+    const struct {
+        std::string bytes;
+        Form form;
+        int decimals;
+    } cases[] = {
+        {"      ", Form::Blank, 0},      {"\0\0\0\0"s, Form::Blank, 0},    {" 45.00", Form::Number, 2},
+        {"    45", Form::Number, 0},     {" -3.25", Form::Number, 2},      {"9.5\0\0\0"s, Form::Number, 1},
+        {"  +7.5", Form::Number, 1},     {"******", Form::Overflow, 0},    {"  45  ", Form::NotAligned, 0},
+        {" 1 2.5", Form::NotAligned, 0}, {"   45.", Form::NotAligned, 0},  {"   .50", Form::NotAligned, 0},
+        {"   1e2", Form::Other, 0},      {"  16\t"s, Form::Other, 0},      {"   nan", Form::Other, 0},
+        {"9\0 777"s, Form::Other, 0},    {"\0\0\0009.5"s, Form::Other, 0}, {"  abc ", Form::Other, 0},
+    };
+    for (const auto& c : cases) {
+        const DbfNumberText text = ReadDbfNumberText(c.bytes);
+        EXPECT_EQ(text.form, c.form) << "«" << c.bytes << "»";
+        if (c.form == Form::Number) {
+            EXPECT_EQ(text.decimals, c.decimals) << "«" << c.bytes << "»";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolv
