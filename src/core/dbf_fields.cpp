@@ -34,36 +34,42 @@ bool AllBlank(std::string_view bytes)
     return std::all_of(bytes.begin(), bytes.end(), IsBlankByte);
 }
 
-// A plain decimal number: an optional sign, digits, and a point followed by digits or nothing.
-// Gives the digits after the point, or nothing.
-std::optional<int> DecimalShape(std::string_view text)
+// A text of an optional sign, digits and at most one point, cut at the point; nothing for
+// any other text.
+struct DecimalParts {
+    std::string_view integer;
+    std::string_view fraction;
+    bool point = false;
+};
+std::optional<DecimalParts> SplitDecimal(std::string_view text)
 {
     if (!text.empty() && (text.front() == '+' || text.front() == '-'))
         text.remove_prefix(1);
     const std::size_t point = text.find('.');
-    const std::string_view integer = text.substr(0, point);
-    if (integer.empty() || !AllDigits(integer))
+    DecimalParts parts{text.substr(0, point), {}, point != std::string_view::npos};
+    if (parts.point)
+        parts.fraction = text.substr(point + 1);
+    if (!AllDigits(parts.integer) || !AllDigits(parts.fraction))
         return std::nullopt;
-    if (point == std::string_view::npos)
-        return 0;
-    const std::string_view fraction = text.substr(point + 1);
-    if (fraction.empty() || !AllDigits(fraction))
-        return std::nullopt;
-    return static_cast<int>(fraction.size());
+    return parts;
 }
 
-// A number cut at its point by a field boundary: digits with a point and no digits on one side
-// of it ("45.", ".50"). Writers put a digit on both sides.
+// A plain decimal number: digits, then a point only with digits after it. Gives the digits
+// after the point, or nothing.
+std::optional<int> DecimalShape(std::string_view text)
+{
+    const std::optional<DecimalParts> parts = SplitDecimal(text);
+    if (!parts || parts->integer.empty() || (parts->point && parts->fraction.empty()))
+        return std::nullopt;
+    return static_cast<int>(parts->fraction.size());
+}
+
+// A number cut at its point by a field boundary: digits on one side of the point only ("45.",
+// ".50"). Writers put a digit on both sides.
 bool CutAtPoint(std::string_view text)
 {
-    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
-        text.remove_prefix(1);
-    const std::size_t point = text.find('.');
-    if (point == std::string_view::npos || text.size() < 2)
-        return false;
-    const std::string_view integer = text.substr(0, point);
-    const std::string_view fraction = text.substr(point + 1);
-    return AllDigits(integer) && AllDigits(fraction) && (integer.empty() || fraction.empty());
+    const std::optional<DecimalParts> parts = SplitDecimal(text);
+    return parts && parts->point && parts->integer.empty() != parts->fraction.empty();
 }
 
 bool NumberOrCut(std::string_view text)
@@ -171,7 +177,8 @@ void DbfRecordCheck::Check(const char* record, int number)
 
 void DbfRecordCheck::CheckField(const DbfField& f, std::string_view bytes, int number) const
 {
-    const std::string field = "поле " + Shown(f.name) + " содержит «" + Shown(bytes) + "»";
+    // Only a refusal needs the words.
+    const auto field = [&] { return "поле " + Shown(f.name) + " содержит «" + Shown(bytes) + "»"; };
     switch (f.kind) {
         case DbfFieldKind::Text:
         case DbfFieldKind::Binary:
@@ -183,18 +190,18 @@ void DbfRecordCheck::CheckField(const DbfField& f, std::string_view bytes, int n
             if (AllBlank(bytes) || bytes == "00000000" || ParseDbfDate(bytes, day, key))
                 return;
             if (AllDigits(bytes))
-                throw Misaligned(Record(number) + field + ", а это не календарный день");
-            throw Misaligned(Record(number) + field + ", а не дату из 8 цифр и не пустое значение");
+                throw Misaligned(Record(number) + field() + ", а это не календарный день");
+            throw Misaligned(Record(number) + field() + ", а не дату из 8 цифр и не пустое значение");
         }
         case DbfFieldKind::Logical:
             if (std::string_view("?YyNnTtFf \0", 11).find(bytes.front()) != std::string_view::npos)
                 return;
-            throw Misaligned(Record(number) + "логическое " + field);
+            throw Misaligned(Record(number) + "логическое " + field());
         case DbfFieldKind::MemoBlock: {
             const std::size_t start = bytes.find_first_not_of(' ');
             if (AllBlank(bytes) || (start != std::string_view::npos && AllDigits(bytes.substr(start))))
                 return;
-            throw Misaligned(Record(number) + field + ", а не номер блока примечаний");
+            throw Misaligned(Record(number) + field() + ", а не номер блока примечаний");
         }
     }
 }

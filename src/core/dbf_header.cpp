@@ -52,12 +52,6 @@ bool SupportedVersion(unsigned char version)
     }
 }
 
-std::string HexByte(unsigned char b)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {'0', 'x', digits[b >> 4], digits[b & 15]};
-}
-
 DbfFieldKind KindOf(char type, bool visualFoxPro)
 {
     switch (type) {

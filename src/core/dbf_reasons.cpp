@@ -2,12 +2,26 @@
 
 namespace tolv {
 
-std::string ShownByte(unsigned char b)
+namespace {
+
+std::string HexDigits(unsigned char b)
 {
     static const char digits[] = "0123456789ABCDEF";
+    return {digits[b >> 4], digits[b & 15]};
+}
+
+}  // namespace
+
+std::string ShownByte(unsigned char b)
+{
     if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
         return std::string(1, static_cast<char>(b));
-    return {'#', digits[b >> 4], digits[b & 15]};
+    return "#" + HexDigits(b);
+}
+
+std::string HexByte(unsigned char b)
+{
+    return "0x" + HexDigits(b);
 }
 
 std::string Shown(std::string_view bytes)

@@ -14,6 +14,9 @@ namespace tolv {
 // code ("#00", "#C9"), so that no byte cuts the sentence short or spoils the text.
 std::string ShownByte(unsigned char b);
 
+// A byte by its code: "0xC9".
+std::string HexByte(unsigned char b);
+
 // Stored bytes as a reason shows them: bytes outside printable ASCII (a name in a DOS or
 // Windows code page, a NUL) as "?", so that the message stays valid text.
 std::string Shown(std::string_view bytes);

@@ -13,6 +13,7 @@
 #include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "dbf_reasons_text.h"
 #include "recording_sink.h"
 
 namespace tolv {
@@ -25,8 +26,6 @@ using testing::StoreFieldOffsets;
 using testing::TempDir;
 using testing::WriteDbfTable;
 using testing::WriteFileBytes;
-
-const std::string kMisaligned = "записи таблицы не совпадают с её заголовком: ";
 
 struct WrittenRate {
     std::string dOn, dOff, code;

@@ -13,21 +13,18 @@
 #include "core/dbf_reader.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "dbf_reasons_text.h"
 
 namespace tolv {
 namespace {
 
 using testing::ConvertToVisualFoxPro;
 using testing::FixtureField;
-using testing::PatchBytes;
 using testing::ReadFileBytes;
 using testing::StoreFieldOffsets;
 using testing::TempDir;
 using testing::WriteDbfTable;
 using testing::WriteFileBytes;
-
-const std::string kMisaligned = "записи таблицы не совпадают с её заголовком: ";
-const std::string kDamaged = "заголовок таблицы повреждён: ";
 
 struct Rate {
     const char* dOn;

@@ -16,6 +16,7 @@
 #include "core/rate_queries.h"
 #include "core/rate_table.h"
 #include "dbf_fixture.h"
+#include "dbf_reasons_text.h"
 #include "recording_sink.h"
 
 namespace tolv {
@@ -84,8 +85,6 @@ std::function<void(const std::string&)> Patched(
                 PatchBytes(p, offset + static_cast<long>(i), {bytes[i]});
     };
 }
-
-const std::string kDamaged = "заголовок таблицы повреждён: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, RefusedTableTest,
