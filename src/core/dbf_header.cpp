@@ -227,10 +227,10 @@ int LayOut(const std::vector<Descriptor>& descriptors, bool wideCharacters, bool
 
 // FoxPro, Visual FoxPro and several other writers keep each field's offset in the record in its
 // descriptor; dBase III and IV writers leave zeros there, or whatever their memory held. The
-// offsets count as kept when the first field's is 1 (just after the deletion flag), or 0 or 1
-// with the other fields' inside the record in ascending order; kept offsets must be the ones
-// the widths give, or a width was changed.
-void CheckStoredOffsets(const std::vector<Descriptor>& descriptors, DbfLayout& layout)
+// offsets count as kept when the first field's is 1 (just after the deletion flag), or when the
+// other fields' lie inside the record in ascending order; kept offsets must be the ones the
+// widths give, or a width was changed.
+void CheckStoredOffsets(const std::vector<Descriptor>& descriptors, const DbfLayout& layout)
 {
     const auto length = static_cast<std::uint32_t>(layout.recordLength);
     bool ascending = true;
@@ -253,7 +253,6 @@ void CheckStoredOffsets(const std::vector<Descriptor>& descriptors, DbfLayout& l
                           std::to_string(stored) + " записи, а по ширинам полей перед ним — с байта " +
                           std::to_string(f.offset));
     }
-    layout.offsetsStored = true;
 }
 
 }  // namespace

@@ -50,8 +50,6 @@ struct DbfLayout {
     int dOn = -1;
     int dOff = -1;
     int code = -1;
-    // The descriptors store each field's offset in the record, and those agree with the widths.
-    bool offsetsStored = false;
 };
 
 // Checks the header at the start of a file of `fileSize` bytes (`header` holds its first
